@@ -1,0 +1,41 @@
+#include "platform/ui/message_box.h"
+
+#include <cstdio>
+
+namespace {
+
+HeadlessMessageBoxes headlessBoxes;
+MessageBoxes* currentBoxes = nullptr;
+
+bool IsQuestion(int style) { return (style & 0x0F) == MB_YESNO; }
+
+}  // namespace
+
+int HeadlessMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(stderr);
+    return IsQuestion(style) ? IDNO : IDOK;
+}
+
+int RecordingMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
+    entries.push_back({text, caption, style});
+    return IsQuestion(style) ? answer : IDOK;
+}
+
+void SetMessageBoxes(MessageBoxes* boxes) { currentBoxes = boxes; }
+
+MessageBoxes& CurrentMessageBoxes() { return currentBoxes ? *currentBoxes : headlessBoxes; }
+
+ScopedMessageBoxes::ScopedMessageBoxes(MessageBoxes* boxes) : previous_(currentBoxes) {
+    currentBoxes = boxes;
+}
+
+ScopedMessageBoxes::~ScopedMessageBoxes() { currentBoxes = previous_; }
+
+const char* ApplicationTitle() { return "Mirador 77"; }
+
+int ShowMessage(const std::string& text, const std::string& caption, int style) {
+    return CurrentMessageBoxes().Show(text, caption, style);
+}
+
+void ShowNotice(const std::string& text) { ShowMessage(text, ApplicationTitle(), MB_OK); }

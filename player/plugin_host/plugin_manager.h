@@ -1,0 +1,38 @@
+// Finds, validates and keeps the plug-in libraries of the plug-in directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/plugin_host/plugin.h"
+
+// Where the scan shows the file it is examining (the launcher's status label).
+class StatusControl {
+public:
+    virtual ~StatusControl() = default;
+    virtual void SetStatus(const std::string& text) = 0;
+};
+
+class TPluginManager {
+public:
+    static constexpr int32_t kMaxPlugins = 1024;
+
+    TPluginManager() = default;
+    ~TPluginManager();
+    TPluginManager(const TPluginManager&) = delete;
+    TPluginManager& operator=(const TPluginManager&) = delete;
+
+    // Loads every "*.so" under prefix; rejected files get a warning box.
+    int32_t Scan(const std::string& prefix, StatusControl* status);
+    TPlugin* Find(const PluginInfo* info) const;
+    void Describe(std::vector<std::string>& lines) const;
+    TPlugin* At(int32_t index) const;
+
+    // Handed to every plug-in's handshake.
+    LoadImageProc loadImage = nullptr;
+    ImageFilterProc imageFilter = nullptr;
+
+    int32_t count = 0;
+    TPlugin* plugins[kMaxPlugins] = {};
+};

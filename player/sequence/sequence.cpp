@@ -1,0 +1,231 @@
+#include "player/sequence/sequence.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui/message_box.h"
+#include "player/plugin_host/plugin.h"
+#include "player/plugin_host/plugin_manager.h"
+#include "player/sequence/block_file.h"
+
+PluginSettings* AllocateSettings(int32_t size) {
+    const size_t bytes = static_cast<size_t>(size < 8 ? 8 : size);
+    return static_cast<PluginSettings*>(std::calloc(1, bytes));
+}
+
+void FreeSettings(PluginSettings* settings) { std::free(settings); }
+
+// ---- TSequence
+
+TSequence::TSequence() = default;
+
+TSequence::~TSequence() {
+    delete blockFile;
+    blockFile = nullptr;
+    TTrack* track = firstTrack;
+    while (track) {
+        TTrack* following = track->next;
+        delete track;
+        track = following;
+    }
+    firstTrack = nullptr;
+}
+
+int32_t TSequence::StartPosition() const {
+    int32_t start = 0x0FFFFFFF;
+    for (TTrack* t = firstTrack; t; t = t->next) {
+        const int32_t first = t->FirstStart();
+        if (first != -1 && first < start) start = first;
+    }
+    return start == 0x0FFFFFFF ? -1 : start;
+}
+
+int32_t TSequence::EndPosition() const {
+    int32_t end = -1;
+    for (TTrack* t = firstTrack; t; t = t->next) {
+        const int32_t last = t->LastEnd();
+        if (last > end) end = last;
+    }
+    return end;
+}
+
+TTrack* TSequence::LastTrack() const {
+    TTrack* t = firstTrack;
+    while (t && t->next) t = t->next;
+    return t;
+}
+
+TTrack* TSequence::TrackAtStoredIndex(int32_t n) const {
+    TTrack* t = firstTrack;
+    for (int64_t step = 0; step < int64_t{n} + 1 && t; ++step) t = t->next;
+    return t;
+}
+
+TTrack* TSequence::TrackAtY(int32_t y) const {
+    for (TTrack* t = firstTrack; t; t = t->next)
+        if (t->top <= y && y < t->top + t->height) return t;
+    return nullptr;
+}
+
+TTrack* TSequence::AppendTrack() {
+    TTrack* track = new TTrack(this);
+    if (!firstTrack) {
+        firstTrack = track;
+        track->Relayout();
+    } else {
+        track->InsertAfter(LastTrack());
+    }
+    return track;
+}
+
+void TSequence::ShutDownEffects() {
+    for (TTrack* t = firstTrack; t; t = t->next) {
+        for (TEffect* e = t->firstEffect; e; e = e->next) {
+            if (e->initialised && e->plugin && e->plugin->done) e->plugin->done(e->settings);
+            e->initialised = 0;
+            e->needsInit = 1;
+            if (e->settings) e->settings->changed = 0;
+        }
+    }
+}
+
+void TSequence::ReleasePassedEffects(int32_t position) {
+    for (TTrack* t = firstTrack; t; t = t->next) {
+        TEffect* current = t->EffectAt(position);
+        if (!current || !current->prev) continue;
+        for (TEffect* e = current->prev->prev; e; e = e->prev) {
+            if (!e->initialised) continue;
+            if (e->plugin && e->plugin->done) e->plugin->done(e->settings);
+            e->initialised = 0;
+            e->needsInit = 1;
+        }
+    }
+}
+
+// ---- TTrack
+
+TTrack::TTrack(TSequence* owner) : sequence(owner) {
+    if (sequence) ++sequence->trackCount;
+}
+
+TTrack::~TTrack() {
+    if (sequence) --sequence->trackCount;
+    TEffect* e = firstEffect;
+    firstEffect = nullptr;
+    while (e) {
+        TEffect* following = e->next;
+        delete e;
+        e = following;
+    }
+}
+
+void TTrack::InsertAfter(TTrack* after) {
+    if (!after) {
+        ShowNotice("Track insert after needs successor!");
+        return;
+    }
+    prev = after;
+    next = after->next;
+    if (next) next->prev = this;
+    after->next = this;
+    Relayout();
+}
+
+void TTrack::Relayout() {
+    for (TTrack* t = this; t; t = t->next) t->top = t->prev ? t->prev->top + t->prev->height : 0;
+}
+
+int32_t TTrack::Index() const {
+    int32_t index = 0;
+    for (TTrack* t = prev; t; t = t->prev) ++index;
+    return index;
+}
+
+int32_t TTrack::FirstStart() const { return firstEffect ? firstEffect->start : -1; }
+
+int32_t TTrack::LastEnd() const {
+    TEffect* e = firstEffect;
+    if (!e) return -1;
+    while (e->next) e = e->next;
+    return e->end;
+}
+
+TEffect* TTrack::EffectAt(int32_t position) const {
+    for (TEffect* e = firstEffect; e; e = e->next) {
+        if (e->start > position) return nullptr;
+        if (position <= e->end) return e;
+    }
+    return nullptr;
+}
+
+TEffect* TTrack::EffectBefore(int32_t position) const {
+    TEffect* before = nullptr;
+    for (TEffect* e = firstEffect; e && e->start <= position; e = e->next) before = e;
+    return before;
+}
+
+// ---- TEffect
+
+TEffect::TEffect(TTrack* owner) : track(owner) {
+    if (track) ++track->effectCount;
+}
+
+TEffect::~TEffect() {
+    if (track) --track->effectCount;
+    FreeSettings(settings);
+    settings = nullptr;
+}
+
+void TEffect::InsertAfter(TEffect* after) {
+    if (after) {
+        prev = after;
+        next = after->next;
+        if (next) next->prev = this;
+        after->next = this;
+        return;
+    }
+    if (!track) {
+        ShowNotice("Effect has no parent (InsertAfter)");
+        return;
+    }
+    prev = nullptr;
+    next = track->firstEffect;
+    if (next) next->prev = this;
+    track->firstEffect = this;
+}
+
+void TEffect::Remove() {
+    if (prev) prev->next = next;
+    if (next) next->prev = prev;
+    if (track && track->firstEffect == this) track->firstEffect = next;
+    prev = next = nullptr;
+    delete this;
+}
+
+void TEffect::Fit() {
+    if (prev && prev->end >= start) start = prev->end + 1;
+    if (start < 0) start = 0;
+    if (next && next->start <= end) end = next->start - 1;
+}
+
+void TEffect::BindPlugin(TPluginManager* manager, int32_t index) {
+    FreeSettings(settings);
+    settings = nullptr;
+    plugin = manager ? manager->At(index) : nullptr;
+    if (!plugin) return;
+    settings = AllocateSettings(plugin->info.settingsSize);
+    if (settings && plugin->newdata) plugin->newdata(settings);
+}
+
+bool TEffect::IsFader() const { return plugin && plugin->IsFader(); }
+
+int32_t TEffect::SpanStart() const { return prev && prev->IsFader() ? prev->start : start; }
+
+int32_t TEffect::SpanLength() const {
+    int32_t length = end - start;
+    if (prev && prev->IsFader()) length += prev->end - prev->start;
+    if (next && next->IsFader()) length += next->end - next->start;
+    return length;
+}
+
+int32_t TEffect::GapLength() const { return next ? end - start : 65535; }

@@ -1,0 +1,104 @@
+// The timeline model: a sequence of tracks, each a sorted chain of effects.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_interface/plugin_interface.h"
+
+class TBlockFile;
+class TEffect;
+class TPlugin;
+class TPluginManager;
+class TSequence;
+
+class TTrack {
+public:
+    explicit TTrack(TSequence* sequence);
+    virtual ~TTrack();
+    TTrack(const TTrack&) = delete;
+    TTrack& operator=(const TTrack&) = delete;
+
+    void InsertAfter(TTrack* after);
+    void Relayout();
+    int32_t Index() const;
+    int32_t FirstStart() const;
+    int32_t LastEnd() const;
+    TEffect* EffectAt(int32_t position) const;
+    TEffect* EffectBefore(int32_t position) const;
+
+    void* shape = nullptr;  // editor: separator line
+    TSequence* sequence;
+    TTrack* next = nullptr;
+    TTrack* prev = nullptr;
+    TEffect* firstEffect = nullptr;
+    int32_t effectCount = 0;
+    int32_t height = 64;
+    int32_t top = 0;
+};
+
+class TEffect {
+public:
+    explicit TEffect(TTrack* track);
+    virtual ~TEffect();
+    TEffect(const TEffect&) = delete;
+    TEffect& operator=(const TEffect&) = delete;
+
+    void InsertAfter(TEffect* after);
+    void Remove();
+    void Fit();
+    // Binds plug-in number index of the manager and gives it fresh settings.
+    void BindPlugin(TPluginManager* manager, int32_t index);
+    int32_t SpanStart() const;
+    int32_t SpanLength() const;
+    int32_t GapLength() const;
+    bool IsFader() const;
+
+    void* paintBox = nullptr;  // editor: the effect's visual
+    int32_t dragMode = 0;
+    TTrack* track;
+    TEffect* next = nullptr;
+    TEffect* prev = nullptr;
+    TPlugin* plugin = nullptr;
+    int32_t start = 0;
+    int32_t end = 0;
+    int32_t enabled = 1;
+    int32_t initialised = 0;
+    int32_t needsInit = 1;
+    int32_t opacity = 255;
+    int32_t blendMode = 0;
+    int32_t displayFlags = 0;
+    PluginSettings* settings = nullptr;  // owned, settings size bytes
+};
+
+class TSequence {
+public:
+    TSequence();
+    virtual ~TSequence();
+    TSequence(const TSequence&) = delete;
+    TSequence& operator=(const TSequence&) = delete;
+
+    int32_t StartPosition() const;
+    int32_t EndPosition() const;
+    TTrack* LastTrack() const;
+    TTrack* TrackAtStoredIndex(int32_t n) const;
+    TTrack* TrackAtY(int32_t y) const;
+    void ShutDownEffects();
+    void ReleasePassedEffects(int32_t position);
+    // Appends a track behind the last one (the first becomes firstTrack).
+    TTrack* AppendTrack();
+
+    void* box = nullptr;   // editor
+    void* form = nullptr;  // editor
+    TEffect* selectedEffect = nullptr;
+    int32_t scroll = 0;
+    int32_t zoom = 32;
+    float rate = 0.0625f;
+    TBlockFile* blockFile = nullptr;  // owned
+    TTrack* firstTrack = nullptr;
+    int32_t trackCount = 0;
+};
+
+// Allocates a zero-filled settings block of size bytes (at least the two
+// leading words); freed with FreeSettings.
+PluginSettings* AllocateSettings(int32_t size);
+void FreeSettings(PluginSettings* settings);
