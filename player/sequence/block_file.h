@@ -81,6 +81,7 @@ struct FoundData {
     FILE* stream = nullptr;  // positioned at the data bytes; owned by the block file
     int32_t totalSize = 0;
     int64_t bodyPosition = 0;
+    int32_t dataLength = 0;  // bytes of the embedded file (checked against the block)
 };
 
 class TBlockFile {
