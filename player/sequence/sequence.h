@@ -87,6 +87,13 @@ public:
     // Appends a track behind the last one (the first becomes firstTrack).
     TTrack* AppendTrack();
 
+    // Fills this fresh sequence from a sequence file, matching every stored
+    // effect to a plug-in of manager; keeps the file open. 1 or 0.
+    int32_t Load(const char* path, TPluginManager* manager);
+    // Writes the sequence; ".cwk" (and ".cwc") the compiled form with the
+    // pictures embedded. 1 written, 2 declined, 0 failed.
+    int32_t Save(const char* path);
+
     void* box = nullptr;   // editor
     void* form = nullptr;  // editor
     TEffect* selectedEffect = nullptr;

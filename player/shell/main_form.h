@@ -1,0 +1,145 @@
+// TForm1: the launcher form. It owns everything the player holds, runs the
+// start-up work on its first activation, the previews, and the display runs.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/surface/surface.h"
+#include "platform/ui/launcher_ui.h"
+#include "player/plugin_host/plugin_manager.h"
+
+class TPlayer;
+class TSequence;
+class WaveOutDevice;
+class DisplayDevice;
+struct Dc;
+
+// Control ids of the launcher, in declaration order.
+enum LauncherControl : int {
+    Image1,
+    Label2,
+    Image2,
+    PaintBox1,
+    RadioButton1,
+    RadioButton2,
+    RadioButton3,
+    CheckBox1,
+    Button2,
+    Button1,
+    Label1,
+};
+
+using InitMpegPlayerProc = int32_t (*)(const char* fileName, int32_t outputRate);
+using WriteSoundProc = int32_t (*)(char* buffer, int32_t length, int32_t stereo);
+using CleanUpSoundProc = int32_t (*)();
+
+class TForm1 : public LauncherEvents, public StatusControl {
+public:
+    static constexpr int kMaxSequences = 256;
+    static constexpr int kNameSize = 256;
+
+    explicit TForm1(LauncherUi* ui);
+    ~TForm1() override;
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // The launcher's layout: client area, caption, font, and the controls.
+    static FormSpec Layout();
+    static std::vector<ControlSpec> Controls();
+    // "plugins/" beside the program's folder, with "/" separators.
+    static std::string PluginDirectoryPrefix(const std::string& programPath);
+
+    // Builds the window; the program entry then runs the message loop.
+    void CreateWindow();
+    void AddSequenceFile(const char* name);
+    void StartPlugins();
+    void FormActivate();
+    void Timer1Timer();
+    void Button1Click();
+    void Button2Click();
+    void RadioButton1Click();
+    void OnAppMessage(bool keyDown, bool systemKey);
+
+    // Playback (one sequence after another against the clock).
+    void PlaySequence();
+    // Display runs.
+    void RunDirectDraw();
+    void RunGdiFullscreen();
+    void ShowLauncherControls(bool visible);
+    // The music host.
+    void LoadSoundLibrary();
+    void StartSound(const char* fileName, int32_t outputRate, void* callbackInstance,
+                    int32_t stereo);
+    void FeedSound();
+    void StopSound();
+    static void WaveOutDone(void* device, uint32_t message, void* instance, uintptr_t param1,
+                            uintptr_t param2);
+
+    // The launcher's 64-bit generator: state x 1,486,058,704,437 + 1.
+    int32_t NextRandom();
+
+    // LauncherEvents
+    void OnActivate() override { FormActivate(); }
+    void OnTimer() override { Timer1Timer(); }
+    void OnClick(int controlId) override;
+    void OnKeyDown() override { OnAppMessage(true, false); }
+    // StatusControl: the plug-in scan shows each file name on Label1.
+    void SetStatus(const std::string& text) override;
+
+    // Ends the process (exit code); tests replace it.
+    std::function<void(int)> exitProcess;
+    // Where the program lives; tests point it elsewhere.
+    std::string programPath;
+    // The music library's file name.
+    std::string soundLibraryName = "audiodec.so";
+    // The millisecond clock of the playback loop.
+    std::function<uint32_t()> clock;
+    // Created by the display runs; tests may install their own.
+    std::function<std::unique_ptr<DisplayDevice>()> createDisplay;
+    std::function<std::unique_ptr<WaveOutDevice>()> createWaveOut;
+
+    LauncherUi* ui;
+    int32_t activationState = 0;
+    TPluginManager* pluginManager = nullptr;
+    TPlayer* player = nullptr;
+    std::atomic<int32_t> playing{0};
+    std::unique_ptr<DisplayDevice> display;  // DirectX run: the exclusive full-screen device
+    void* soundLibrary = nullptr;
+    std::unique_ptr<WaveOutDevice> waveOut;
+    std::unique_ptr<uint8_t[]> waveHeaderBlock;
+    std::atomic<int32_t> soundOpen{0};
+    std::atomic<int32_t> buffersQueued{0};
+    int32_t nextBufferIndex = 0;
+    int32_t bufferCount = 64;
+    int32_t bufferSize = 32768;
+    int32_t displayWidth = 0;
+    int32_t displayHeight = 0;
+    std::unique_ptr<DisplayDevice> windowDisplay;  // GDI run: the stretched full-screen window
+    Dc* windowDc = nullptr;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    std::function<void(Dc* frame)> present;
+    InitMpegPlayerProc InitMpegPlayer = nullptr;
+    WriteSoundProc WriteSound = nullptr;
+    CleanUpSoundProc CleanUpSound = nullptr;
+    char sequenceFiles[kMaxSequences][kNameSize];
+    int32_t sequenceCount = 0;
+    TSequence* sequences[kMaxSequences] = {};
+    int32_t currentSequence = 0;
+
+private:
+    void Critical(const char* text);
+    void PresentDirectDraw(Dc* frame);
+    void PresentGdi(Dc* frame);
+    bool SetDirectDrawMode(int32_t width, int32_t height, int32_t bits);
+    void SetPriority(bool raised);
+    // Lets the launcher and the display deliver their pending events.
+    void ProcessMessages();
+
+    uint64_t randomState_ = 1;
+    Surface decoration_;
+};

@@ -1,0 +1,65 @@
+// The playback loop: every sequence from its start to its end against the
+// millisecond clock.
+#include <cmath>
+#include <limits>
+
+#include "platform/display/display_device.h"
+#include "player/sequence/player.h"
+#include "player/sequence/sequence.h"
+#include "player/shell/main_form.h"
+
+namespace {
+
+constexpr const char* kMusicFile = "../data/mirador.mp3";
+constexpr int32_t kMusicRate = 44100;
+
+// elapsed x rate + start, truncated; a rate from a damaged file cannot push
+// the position outside int32.
+int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
+    const double position = static_cast<double>(elapsed) * static_cast<double>(rate) + start;
+    if (!(position < static_cast<double>(std::numeric_limits<int32_t>::max())))
+        return std::numeric_limits<int32_t>::max();
+    if (position < static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(position);
+}
+
+}  // namespace
+
+void TForm1::ProcessMessages() {
+    ui->ProcessMessages();
+    auto keyDown = [this]() { OnAppMessage(true, false); };
+    if (display) display->PumpEvents(keyDown);
+    if (windowDisplay) windowDisplay->PumpEvents(keyDown);
+}
+
+void TForm1::PlaySequence() {
+    TSequence* sequence = player ? player->sequence : nullptr;
+    const int32_t s = sequence ? sequence->StartPosition() : -1;
+    const int32_t e = sequence ? sequence->EndPosition() : -1;
+    int32_t position = s;
+    const uint32_t t0 = clock();
+    playing = 1;
+    StartSound(kMusicFile, kMusicRate, this, 1);
+    ui->SetCursorVisible(false);
+    if (display) display->SetCursorVisible(false);
+    if (windowDisplay) windowDisplay->SetCursorVisible(false);
+    while (position < e && playing) {
+        const uint32_t elapsed = clock() - t0;
+        position = PositionAt(elapsed, sequence->rate, s);
+        Dc* frame = player->RenderAt(position);
+        if (present) present(frame);
+        FeedSound();
+        player->sequence->ReleasePassedEffects(position);
+        ProcessMessages();
+    }
+    ++currentSequence;
+    while (currentSequence < sequenceCount) {
+        if (sequences[currentSequence - 1]) sequences[currentSequence - 1]->ShutDownEffects();
+        player->sequence = sequences[currentSequence];
+        if (player->sequence) player->sequence->Load(sequenceFiles[currentSequence], pluginManager);
+        PlaySequence();
+    }
+    StopSound();
+    playing = 0;
+}

@@ -1,0 +1,53 @@
+// Stands in for the music library in tests. Define SKIP_WRITESOUND or
+// SKIP_CLEANUP to leave an export out.
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+EXPORT int32_t fakeInitCalls = 0;
+EXPORT int32_t fakeWriteCalls = 0;
+EXPORT int32_t fakeCleanUpCalls = 0;
+EXPORT int32_t fakeInitResult = 1;
+// Set when a call comes from another thread than the first call's.
+EXPORT int32_t fakeForeignThreadCalls = 0;
+
+namespace {
+std::thread::id firstThread;
+bool haveThread = false;
+uint8_t next = 0;
+
+void NoteThread() {
+    if (!haveThread) {
+        firstThread = std::this_thread::get_id();
+        haveThread = true;
+    } else if (std::this_thread::get_id() != firstThread) {
+        ++fakeForeignThreadCalls;
+    }
+}
+}  // namespace
+
+EXPORT int32_t InitMpegPlayer(const char*, int32_t) {
+    NoteThread();
+    ++fakeInitCalls;
+    return fakeInitResult;
+}
+
+#ifndef SKIP_WRITESOUND
+// Fills the buffer with a running byte count, so every buffer is different.
+EXPORT int32_t WriteSound(char* buffer, int32_t length, int32_t) {
+    NoteThread();
+    ++fakeWriteCalls;
+    for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(next++);
+    return 1;
+}
+#endif
+
+#ifndef SKIP_CLEANUP
+EXPORT int32_t CleanUpSound() {
+    NoteThread();
+    ++fakeCleanUpCalls;
+    return 1;
+}
+#endif
