@@ -167,7 +167,7 @@ std::vector<int> FltkLauncherUi::FocusOrder() const {
     if (!window_) return order;
     for (int i = 0; i < window_->children(); ++i) {
         Fl_Widget* child = window_->child(i);
-        if (!child->visible_focus() || !child->active()) continue;
+        if (!child->visible_focus()) continue;
         const auto it = ids_.find(child);
         if (it != ids_.end()) order.push_back(it->second);
     }

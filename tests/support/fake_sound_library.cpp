@@ -6,17 +6,21 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int32_t fakeInitCalls = 0;
-EXPORT int32_t fakeWriteCalls = 0;
-EXPORT int32_t fakeCleanUpCalls = 0;
-EXPORT int32_t fakeInitResult = 1;
-// Set when a call comes from another thread than the first call's.
-EXPORT int32_t fakeForeignThreadCalls = 0;
+#define EXPORTED_DATA __attribute__((visibility("default")))
+
+extern "C" {
+EXPORTED_DATA int32_t fakeInitCalls = 0;
+EXPORTED_DATA int32_t fakeWriteCalls = 0;
+EXPORTED_DATA int32_t fakeCleanUpCalls = 0;
+EXPORTED_DATA int32_t fakeInitResult = 1;
+// Counts calls made from another thread than the first call's.
+EXPORTED_DATA int32_t fakeForeignThreadCalls = 0;
+}
 
 namespace {
 std::thread::id firstThread;
 bool haveThread = false;
-uint8_t next = 0;
+[[maybe_unused]] uint8_t next = 0;
 
 void NoteThread() {
     if (!haveThread) {

@@ -1,0 +1,169 @@
+#include <algorithm>
+
+#include "form_fixture.h"
+
+namespace {
+
+using LauncherTest = FormFixture;
+
+TEST_F(LauncherTest, StartUpShowsItsStatusTextsInOrderAndPreviewsTheSequence) {
+    AddPlugin("good_effect.so");
+    WriteSequence("good_effect.so", 100, 900);
+    int32_t* count = nullptr;
+    int32_t* log = RenderLog("good_effect.so", &count);
+    *count = 0;
+
+    TForm1& f = MakeForm();
+    f.FormActivate();
+    EXPECT_EQ(ui.statusHistory,
+              (std::vector<std::string>{"Status: Initializing.", "good_effect.so",
+                                        "Initializing sequences...", "Loading sequence...",
+                                        "Rendering preview frames...", "Ready."}));
+    EXPECT_TRUE(boxes.entries.empty()) << Texts()[0];
+    EXPECT_EQ(f.activationState, 1);
+    EXPECT_TRUE(ui.timerEnabled);
+    EXPECT_EQ(ui.timerInterval, 500);
+    EXPECT_TRUE(ui.keyHookInstalled);
+    EXPECT_EQ(f.sequences[0]->trackCount, 4);
+    EXPECT_NE(f.InitMpegPlayer, nullptr);
+
+    // Eight previews at S + i (E - S) / 8; the effect sees position - start.
+    ASSERT_EQ(*count, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(log[i], i * 100);
+    // Tiles of 47 x 41 from x = 0; the strip's last column stays unpainted.
+    Dc* strip = ui.Canvas(Image2);
+    EXPECT_EQ(strip->pixels[0], 0xFF0000u);
+    EXPECT_EQ(strip->pixels[375 + 40 * 377], 0xFF0000u);
+    EXPECT_EQ(strip->pixels[376], 0u);
+
+    // The random preview: the generator's first value is 346.
+    f.Timer1Timer();
+    ASSERT_EQ(*count, 9);
+    EXPECT_EQ(log[8], 346);
+    EXPECT_EQ(ui.Canvas(PaintBox1)->pixels[136 + 96 * 137], 0xFF0000u);
+}
+
+TEST_F(LauncherTest, ActivationWorksOnlyOnce) {
+    TForm1& f = MakeForm();
+    f.FormActivate();
+    const auto history = ui.statusHistory;
+    TPluginManager* manager = f.pluginManager;
+    f.FormActivate();
+    EXPECT_EQ(ui.statusHistory, history);
+    EXPECT_EQ(f.pluginManager, manager);
+}
+
+TEST_F(LauncherTest, MissingSequenceFileStillReachesReadyWithBlackPreviews) {
+    TForm1& f = MakeForm();
+    f.FormActivate();
+    EXPECT_EQ(ui.statusHistory.back(), "Ready.");
+    EXPECT_TRUE(boxes.entries.empty());
+    EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
+    Dc* strip = ui.Canvas(Image2);
+    EXPECT_TRUE(std::all_of(strip->pixels, strip->pixels + 377 * 41, [](uint32_t p) { return p == 0; }));
+    f.Timer1Timer();  // start equals end: the start position, a black frame
+    EXPECT_EQ(ui.Canvas(PaintBox1)->pixels[0], 0u);
+}
+
+TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
+    struct Case {
+        std::string library;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"missing_audiodec.so", "Could not load MP3 Playback DLL (missing_audiodec.so)."},
+        {FAKE_SOUND_LIBRARY_NO_WRITE, "Function WriteSound() not found!"},
+        {FAKE_SOUND_LIBRARY_NO_CLEANUP, "Function CleanUpSound() not found!"},
+    };
+    for (const Case& c : cases) {
+        boxes.entries.clear();
+        ui.statusHistory.clear();
+        TForm1& f = MakeForm(c.library);
+        try {
+            f.FormActivate();
+            ADD_FAILURE() << "no exit for " << c.library;
+        } catch (const ProcessExit& e) {
+            EXPECT_EQ(e.code, 0);
+        }
+        ASSERT_EQ(boxes.entries.size(), 1u) << c.library;
+        EXPECT_EQ(boxes.entries[0].text, c.message);
+        EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
+        EXPECT_NE(ui.statusHistory.back(), "Ready.");
+    }
+}
+
+TEST_F(LauncherTest, ButtonsAndKeys) {
+    TForm1& f = MakeForm();
+    f.FormActivate();
+    f.RadioButton1Click();
+    EXPECT_FALSE(ui.Checked(CheckBox1));
+
+    ui.SetChecked(RadioButton1, true);
+    EXPECT_THROW(f.Button1Click(), ProcessExit);
+    EXPECT_FALSE(ui.timerEnabled);
+    EXPECT_EQ(ui.statusHistory.back(), "Initializing playback device.");
+    ASSERT_EQ(boxes.entries.size(), 1u);
+    EXPECT_EQ(boxes.entries[0].text, "Coming soon...");
+    EXPECT_THROW(f.Button2Click(), ProcessExit);
+
+    f.playing = 1;
+    f.OnAppMessage(true, true);  // a system key (with Alt) passes
+    EXPECT_EQ(f.playing, 1);
+    f.OnAppMessage(true, false);
+    EXPECT_EQ(f.playing, 0);
+}
+
+TEST(LauncherLayout, ControlsStandWhereTheLayoutPutsThem) {
+    const FormSpec form = TForm1::Layout();
+    EXPECT_EQ(form.caption, "Mirador 77");
+    EXPECT_EQ(form.clientWidth, 405);
+    EXPECT_EQ(form.clientHeight, 226);
+    struct Expected {
+        int id, left, top, width, height;
+        std::string text;
+        int tab;
+    };
+    const std::vector<Expected> expected = {
+        {Image1, 0, 0, 33, 226, "", -1},
+        {Label2, 40, 8, 107, 13, "Mirador 77 (1999)", -1},
+        {Image2, 32, 24, 377, 41, "", -1},
+        {PaintBox1, 248, 8, 137, 97, "", -1},
+        {RadioButton1, 40, 72, 89, 17, "GDI Window", 2},
+        {RadioButton2, 40, 88, 201, 17, "GDI Fullscreen (slow, fail safe only!)", 3},
+        {RadioButton3, 40, 104, 201, 17, "DirectX Fullscreen (recommended)", 4},
+        {CheckBox1, 40, 128, 161, 17, "Force realtime priority", 5},
+        {Button2, 240, 192, 75, 25, "Exit", 1},
+        {Button1, 320, 192, 75, 25, "Run", 0},
+        {Label1, 40, 208, 193, 13, "Status: Initializing.", -1},
+    };
+    const auto controls = TForm1::Controls();
+    ASSERT_EQ(controls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ControlSpec& c = controls[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(c.id, e.id);
+        EXPECT_EQ(c.left, e.left) << c.name;
+        EXPECT_EQ(c.top, e.top) << c.name;
+        EXPECT_EQ(c.width, e.width) << c.name;
+        EXPECT_EQ(c.height, e.height) << c.name;
+        EXPECT_EQ(c.text, e.text) << c.name;
+        EXPECT_EQ(c.tabIndex, e.tab) << c.name;
+    }
+    EXPECT_FALSE(controls[RadioButton1].enabled);
+    EXPECT_TRUE(controls[RadioButton3].checked);
+    EXPECT_TRUE(controls[CheckBox1].checked);
+}
+
+TEST(LauncherLayout, PluginDirectoryLiesBesideTheProgramFolder) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\demo\\player\\cwplayer.exe", "C:/demo/plugins/"},
+        {"/opt/mirador/player/CWPlayer", "/opt/mirador/plugins/"},
+        {"\\\\server\\demo\\player\\cwplayer.exe", "\\/server/demo/plugins/"},
+        {"CWPlayer", ""},
+        {"/CWPlayer", ""},
+    };
+    for (const auto& [program, prefix] : cases)
+        EXPECT_EQ(TForm1::PluginDirectoryPrefix(program), prefix) << program;
+}
+
+}  // namespace
