@@ -4,6 +4,7 @@
 //   TEST_SKIP_NEWDATA            no newdata export under any name
 //   TEST_UNDERSCORE              render as "_render", newdata as "newdata_"
 //   TEST_NO_ICON                 no icon
+//   TEST_SINGLE_SLOTS            file-name slots after the one picture slot
 // Effects fill their output with the colour at settings offset 264; faders
 // take source A left of the wipe line and source B right of it. Every render
 // appends its time word to an exported log.
@@ -20,15 +21,18 @@
 #ifndef TEST_NAME
 #define TEST_NAME "Test Effect"
 #endif
+#ifndef TEST_SINGLE_SLOTS
+#define TEST_SINGLE_SLOTS 0
+#endif
 
 namespace {
 
-constexpr int32_t kSettingsSize = 8 + 256 + 16;
+constexpr int32_t kSettingsSize = 8 + 256 * (1 + TEST_SINGLE_SLOTS) + 16;
 
 struct TestSettings {
     int32_t changed;
     int32_t reserved;
-    char picture[256];
+    char slots[1 + TEST_SINGLE_SLOTS][256];  // one picture slot, then the single slots
     uint32_t colour;
     int32_t initCount;
     int32_t doneCount;
@@ -59,6 +63,7 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc loadImage, I
     info->settingsSize = kSettingsSize;
     info->layoutTag = PLUGIN_LAYOUT_TAG;
     info->pictureSlots = 1;
+    info->singleSlots = TEST_SINGLE_SLOTS;
     hostLoadImage = loadImage;
     return info;
 }
