@@ -1,0 +1,186 @@
+#include "fake_devices.h"
+#include "form_fixture.h"
+
+namespace {
+
+class PlaybackTest : public FormFixture {
+protected:
+    // A form whose start-up has loaded one effect [start, end] of good_effect.
+    TForm1& Ready(int32_t start, int32_t end) {
+        AddPlugin("good_effect.so");
+        WriteSequence("good_effect.so", start, end);
+        TForm1& f = MakeForm();
+        f.createDisplay = [this] { return std::make_unique<FakeDisplay>(&display); };
+        f.createWaveOut = [this] { return std::make_unique<RecordingWaveOut>(&wave); };
+        f.clock = [this] { return now += 16; };
+        f.FormActivate();
+        log = RenderLog("good_effect.so", &logCount);
+        *logCount = 0;
+        boxes.entries.clear();
+        return f;
+    }
+    std::vector<int32_t> Times() const { return {log, log + *logCount}; }
+
+    DisplayScript display;
+    WaveScript wave;
+    uint32_t now = 1000;
+    int32_t* log = nullptr;
+    int32_t* logCount = nullptr;
+};
+
+TEST_F(PlaybackTest, ExclusiveRunPlaysTheSequenceToItsEndWithAFlipPerFrame) {
+    TForm1& f = Ready(0, 99);
+    f.RunDirectDraw();
+    EXPECT_TRUE(boxes.entries.empty());
+    // 16 ms per frame at 0.0625 units per millisecond: positions 1, 2, ..., 99.
+    const std::vector<int32_t> times = Times();
+    ASSERT_EQ(times.size(), 99u);
+    EXPECT_EQ(times.front(), 1);
+    EXPECT_EQ(times.back(), 99);
+    EXPECT_EQ(display.flips, 99);
+    EXPECT_EQ(display.log.front(), "create");
+    EXPECT_EQ(display.log[2], "mode 320x240x32");
+    EXPECT_EQ(display.log[3], "chain 2 video");
+    EXPECT_EQ(display.log.back(), "release");
+    EXPECT_EQ(display.lastBack[0], 0xFF0000u);
+    // The launcher is back at its size; music was started and stopped.
+    EXPECT_FALSE(ui.maximised);
+    EXPECT_TRUE(ui.cursorVisible);
+    EXPECT_EQ(ui.outerWidth, 413);
+    EXPECT_EQ(ui.outerHeight, 219);
+    EXPECT_EQ(wave.opens, 1);
+    EXPECT_EQ(wave.log.back(), "close");
+    EXPECT_EQ(f.playing, 0);
+}
+
+TEST_F(PlaybackTest, ModesAndChainsFallBackInOrder) {
+    display.modes = {{640, 480}};
+    display.chainFailures = 2;
+    TForm1& f = Ready(0, 3);
+    f.RunDirectDraw();
+    EXPECT_EQ(std::vector<std::string>(display.log.begin() + 2, display.log.begin() + 7),
+              (std::vector<std::string>{"mode 320x240x32", "mode 640x480x32", "chain 2 video",
+                                        "chain 1 video", "chain 1 any"}));
+    EXPECT_EQ(f.displayWidth, 640);
+    // Every frame pixel becomes 2 x 2.
+    ASSERT_EQ(display.lastBack.size(), 640u * 480u);
+    EXPECT_EQ(display.lastBack[641], 0xFF0000u);
+}
+
+TEST_F(PlaybackTest, DisplayFailuresShowTheirMessageAndPlayNothing) {
+    struct Case {
+        std::function<void(DisplayScript&)> setUp;
+        bool gdi;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {[](DisplayScript& s) { s.createFails = true; }, false, "Direct draw create failed."},
+        {[](DisplayScript& s) { s.exclusiveFails = true; }, false,
+         "Direct draw cooperative level set failed."},
+        {[](DisplayScript& s) { s.modes.clear(); }, false, "Set screen mode failed."},
+        {[](DisplayScript& s) { s.chainFailures = 100; }, false, "Set screen mode failed."},
+        {[](DisplayScript& s) { s.noWindow = true; }, true, "Failed to get DC."},
+    };
+    TForm1& f = Ready(0, 99);
+    for (const Case& c : cases) {
+        display = DisplayScript();
+        c.setUp(display);
+        boxes.entries.clear();
+        *logCount = 0;
+        if (c.gdi) {
+            f.RunGdiFullscreen();
+        } else {
+            f.RunDirectDraw();
+        }
+        ASSERT_EQ(boxes.entries.size(), 1u) << c.text;
+        EXPECT_EQ(boxes.entries[0].text, c.text);
+        EXPECT_EQ(boxes.entries[0].caption, "Candlewheel - Rendering Device");
+        EXPECT_EQ(boxes.entries[0].style, MB_ICONEXCLAMATION);
+        EXPECT_EQ(*logCount, 0) << c.text;
+        EXPECT_TRUE(ui.maximised);
+    }
+}
+
+TEST_F(PlaybackTest, WindowRunHidesTheLauncherControlsWhileItPlays) {
+    TForm1& f = Ready(0, 20);
+    bool hiddenDuringPlay = false;
+    f.clock = [&] {
+        hiddenDuringPlay = hiddenDuringPlay || !ui.visible[Button1];
+        return now += 16;
+    };
+    f.RunGdiFullscreen();
+    EXPECT_TRUE(hiddenDuringPlay);
+    for (int control : {CheckBox1, RadioButton1, RadioButton2, RadioButton3, Button1, Button2})
+        EXPECT_TRUE(ui.visible[control]);
+    EXPECT_TRUE(ui.visible[Label1]);
+    EXPECT_EQ(display.shown, 20);
+    EXPECT_EQ(display.lastBack[999 + 699 * 1000], 0xFF0000u);  // stretched over the window
+    EXPECT_EQ(ui.outerWidth, 413);
+}
+
+TEST_F(PlaybackTest, AKeyPressEndsTheSequenceAndCutsTheMusic) {
+    display.keyAfterFrames = 3;
+    TForm1& f = Ready(0, 99);
+    f.RunDirectDraw();
+    EXPECT_EQ(Times().size(), 3u);
+    const auto reset = std::find(wave.log.begin(), wave.log.end(), "reset");
+    ASSERT_NE(reset, wave.log.end());
+    EXPECT_TRUE(wave.queue.empty());  // every queued buffer came back at once
+    EXPECT_EQ(f.buffersQueued, 0);
+}
+
+TEST_F(PlaybackTest, PositionKeepsGrowingWhenTheClockWraps) {
+    now = 0xFFFFFF00u;
+    TForm1& f = Ready(0, 40);
+    f.RunDirectDraw();
+    const std::vector<int32_t> times = Times();
+    ASSERT_EQ(times.size(), 40u);
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_EQ(times[i], times[i - 1] + 1);
+}
+
+TEST_F(PlaybackTest, ASequenceWithoutLengthShowsNoFrame) {
+    TForm1& f = Ready(10, 10);
+    f.RunDirectDraw();
+    EXPECT_EQ(display.flips, 0);
+    EXPECT_EQ(wave.opens, 1);
+}
+
+TEST_F(PlaybackTest, SecondSequenceLoadsWhenReachedAndTheMusicRunsOn) {
+    TForm1& f = Ready(0, 9);
+    std::filesystem::copy_file(root_ / "data" / "rot.cwk", root_ / "data" / "two.cwk");
+    f.AddSequenceFile("../data/two.cwk");
+    f.sequences[1] = new TSequence();
+    for (int i = 0; i < 4; ++i) f.sequences[1]->AppendTrack();
+    f.RunDirectDraw();
+    EXPECT_EQ(Times().size(), 18u);
+    EXPECT_EQ(f.sequences[1]->StartPosition(), 0);
+    EXPECT_EQ(wave.opens, 1);
+    // The first sequence's instances were shut down when it ended.
+    EXPECT_EQ(f.sequences[0]->firstTrack->firstEffect->initialised, 0);
+    EXPECT_EQ(f.sequences[1]->firstTrack->firstEffect->initialised, 1);
+}
+
+TEST_F(PlaybackTest, WithoutAWaveDeviceEverySequenceIsSkipped) {
+    wave.openFails = true;
+    TForm1& f = Ready(0, 9);
+    f.AddSequenceFile("../data/missing.cwk");
+    f.sequences[1] = new TSequence();
+    f.RunDirectDraw();
+    EXPECT_EQ(display.flips, 0);
+    ASSERT_EQ(boxes.entries.size(), 2u);
+    for (const auto& e : boxes.entries)
+        EXPECT_EQ(e.text, "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
+}
+
+TEST_F(PlaybackTest, RunEndsTheProgramAfterTheDisplayRun) {
+    TForm1& f = Ready(0, 5);
+    try {
+        f.Button1Click();
+        ADD_FAILURE() << "Run did not end the program";
+    } catch (const ProcessExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_EQ(display.flips, 5);
+}
+
+}  // namespace
