@@ -39,10 +39,11 @@ EXPORT int32_t InitMpegPlayer(const char*, int32_t) {
 }
 
 #ifndef SKIP_WRITESOUND
-// Fills the buffer with a running byte count, so every buffer is different.
+// Fills the buffer with a ramp that starts at the call's number, so buffers
+// of a multiple of 256 bytes still differ.
 EXPORT int32_t WriteSound(char* buffer, int32_t length, int32_t) {
     NoteThread();
-    ++fakeWriteCalls;
+    next = static_cast<uint8_t>(++fakeWriteCalls);
     for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(next++);
     return 1;
 }
