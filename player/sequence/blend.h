@@ -15,6 +15,15 @@
 void BlendBytesPlain(const uint8_t* background, const uint8_t* image, uint8_t* output,
                      size_t count, int32_t mode, int32_t opacity);
 
-// The same results, several pixels per step where the processor allows.
+// The same results, several pixels per step (AVX2 where the processor has
+// it, else SSE2).
 void BlendBytes(const uint8_t* background, const uint8_t* image, uint8_t* output, size_t count,
                 int32_t mode, int32_t opacity);
+
+// The vector loops on their own: each blends the whole vectors of count
+// bytes (opacity already 0-255) and returns how many bytes it did.
+size_t BlendBytesSse2(const uint8_t* background, const uint8_t* image, uint8_t* output,
+                      size_t count, int32_t mode, unsigned opacity);
+size_t BlendBytesAvx2(const uint8_t* background, const uint8_t* image, uint8_t* output,
+                      size_t count, int32_t mode, unsigned opacity);
+bool HasAvx2();

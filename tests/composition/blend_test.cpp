@@ -50,6 +50,24 @@ TEST(Blend, UnknownModeWritesNothing) {
     }
 }
 
+TEST(Blend, VectorLoopsGiveThePlainBytes) {
+    std::mt19937 random(99);
+    const size_t count = 4096;
+    std::vector<uint8_t> g(count), l(count), plain(count), fast(count);
+    for (auto& b : g) b = static_cast<uint8_t>(random());
+    for (auto& b : l) b = static_cast<uint8_t>(random());
+    for (int mode = 0; mode <= 4; ++mode) {
+        for (unsigned opacity : {0u, 1u, 127u, 128u, 254u, 255u}) {
+            BlendBytesPlain(g.data(), l.data(), plain.data(), count, mode, static_cast<int>(opacity));
+            ASSERT_EQ(BlendBytesSse2(g.data(), l.data(), fast.data(), count, mode, opacity), count);
+            ASSERT_EQ(plain, fast) << "SSE2 mode " << mode << " opacity " << opacity;
+            if (!HasAvx2()) continue;
+            ASSERT_EQ(BlendBytesAvx2(g.data(), l.data(), fast.data(), count, mode, opacity), count);
+            ASSERT_EQ(plain, fast) << "AVX2 mode " << mode << " opacity " << opacity;
+        }
+    }
+}
+
 TEST(Blend, FastPathGivesThePlainBytesForEveryModeAndOpacity) {
     std::mt19937 random(1234);
     const size_t count = 320 * 4 + 13;  // a tail that is not a whole step
