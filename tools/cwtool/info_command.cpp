@@ -1,0 +1,79 @@
+// cwtool info FILE: what a sequence file holds, block by block, without
+// needing its plug-ins.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "player/sequence/block_file.h"
+#include "tools/cwtool/command.h"
+
+namespace {
+
+std::string Slot(const std::vector<uint8_t>& settings, int32_t index) {
+    const size_t offset = 8 + static_cast<size_t>(PLUGIN_FILE_SLOT_SIZE) * index;
+    if (offset + PLUGIN_FILE_SLOT_SIZE > settings.size()) return std::string();
+    const char* text = reinterpret_cast<const char*>(settings.data() + offset);
+    return std::string(text, strnlen(text, PLUGIN_FILE_SLOT_SIZE));
+}
+
+int RunInfo(const CommandArgs& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: cwtool info FILE\n");
+        return 2;
+    }
+    TBlockFile file;
+    if (!file.OpenRead(args[0].c_str())) {
+        std::fprintf(stderr, "cwtool info: cannot open %s\n", args[0].c_str());
+        return 1;
+    }
+    const bool complete = file.ReadDirectory() == 1;
+    auto* header = static_cast<THeaderBlock*>(file.FindFirst(kHeaderBlock));
+    if (header && header->Read()) {
+        std::printf("header: version %d, tracks %d, rate %g units/ms\n", header->version,
+                    header->trackCount, static_cast<double>(header->rate));
+    } else {
+        std::printf("header: none\n");
+    }
+    // Effects grouped by their stored track number, in file order.
+    std::map<int32_t, std::vector<std::string>> tracks;
+    int damaged = 0;
+    for (TBlock* b = file.FindFirst(kEffectBlock); b; b = file.FindNext(kEffectBlock)) {
+        auto* e = static_cast<TEffectBlock*>(b);
+        if (!e->Read()) {
+            ++damaged;
+            continue;
+        }
+        char line[512];
+        std::snprintf(line, sizeof(line),
+                      "  %s <%s> [%d, %d] enabled %d, opacity %d, blend mode %d, %s, settings %d bytes",
+                      e->info.name, e->info.category, e->start, e->end, e->enabled, e->opacity,
+                      e->blendMode, e->pluginKind == 1 ? "fader" : "effect", e->info.settingsSize);
+        std::vector<std::string>& lines = tracks[e->trackNumber];
+        lines.push_back(line);
+        const int32_t pictures = e->info.pictureSlots > 0 ? e->info.pictureSlots : 0;
+        const int32_t singles = e->info.singleSlots > 0 ? e->info.singleSlots : 0;
+        for (int32_t i = 0; i < pictures + singles && i < 1024; ++i) {
+            const std::string slot = Slot(e->settings, i);
+            if (slot.empty()) continue;
+            lines.push_back(std::string("    ") + (i < pictures ? "picture: " : "file: ") + slot);
+        }
+    }
+    for (const auto& [number, lines] : tracks) {
+        std::printf("track %d (stored as %d):\n", number + 1, number);
+        for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    }
+    for (TBlock* b = file.firstBlock; b; b = b->next) {
+        if (b->kind != kDataBlock) continue;
+        auto* d = static_cast<TDataBlock*>(b);
+        std::printf("data: \"%s\" %d bytes\n", d->name, d->dataLength);
+    }
+    if (damaged) std::printf("damaged effect blocks: %d\n", damaged);
+    if (!complete) std::printf("the block directory ends in a damaged or unknown block\n");
+    return 0;
+}
+
+const CommandRegistration registration("info", "FILE", RunInfo);
+
+}  // namespace
