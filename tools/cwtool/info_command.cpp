@@ -61,7 +61,7 @@ int RunInfo(const CommandArgs& args) {
         }
     }
     for (const auto& [number, lines] : tracks) {
-        std::printf("track %d (stored as %d):\n", number + 1, number);
+        std::printf("track %d (stored as %d):\n", number + 2, number);
         for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     }
     for (TBlock* b = file.firstBlock; b; b = b->next) {

@@ -1,0 +1,132 @@
+// Builds the bundled production: paints its pictures into the data folder
+// and writes the compiled sequence "rot.cwk" with the run tree's plug-ins.
+// make_production PLUGIN_DIR DATA_DIR
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/ui/message_box.h"
+#include "player/images/image_loader.h"
+#include "player/plugin_host/plugin_manager.h"
+#include "player/sequence/sequence.h"
+#include "plugins/static/static_settings.h"
+#include "tools/production/pictures.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+class Timeline {
+public:
+    explicit Timeline(TPluginManager* manager) : manager_(manager) {
+        for (int i = 0; i < 4; ++i) sequence_.AppendTrack();
+    }
+
+    // Adds an effect of the named plug-in on track (0-based); setup fills its
+    // settings after the defaults. Returns null when the plug-in is missing.
+    TEffect* Add(int track, const char* plugin, int32_t start, int32_t end,
+                 const std::function<void(PluginSettings*)>& setup = nullptr, int32_t mode = 0,
+                 int32_t opacity = 255) {
+        int32_t index = -1;
+        for (int32_t i = 0; i < manager_->count; ++i)
+            if (std::strcmp(manager_->At(i)->info.name, plugin) == 0) index = i;
+        if (index < 0) {
+            std::fprintf(stderr, "make_production: no plug-in \"%s\"; its effect is left out\n", plugin);
+            return nullptr;
+        }
+        TTrack* t = sequence_.TrackAtStoredIndex(track - 1);
+        auto* e = new TEffect(t);
+        e->BindPlugin(manager_, index);
+        e->start = start;
+        e->end = end;
+        e->blendMode = mode;
+        e->opacity = opacity;
+        if (setup) setup(e->settings);
+        e->InsertAfter(t->EffectBefore(start));
+        e->Fit();
+        return e;
+    }
+
+    TSequence& Sequence() { return sequence_; }
+
+private:
+    TPluginManager* manager_;
+    TSequence sequence_;
+};
+
+auto ShowPicture(const char* path) {
+    return [path](PluginSettings* s) {
+        auto* settings = reinterpret_cast<StaticSettings*>(s);
+        std::strncpy(settings->pictureFile, path, sizeof(settings->pictureFile) - 1);
+        settings->usePicture = 1;
+    };
+}
+
+auto Colour(int32_t windowsColour) {
+    return [windowsColour](PluginSettings* s) {
+        reinterpret_cast<StaticSettings*>(s)->color = windowsColour;
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_production PLUGIN_DIR DATA_DIR\n");
+        return 2;
+    }
+    const std::string plugins = std::string(argv[1]) + "/";
+    const std::string data = argv[2];
+    HeadlessMessageBoxes boxes;
+    SetMessageBoxes(&boxes);
+
+    const struct {
+        const char* name;
+        Picture (*paint)(int, int);
+    } pictures[] = {{"valley.bmp", PaintValley}, {"tower.bmp", PaintTower},
+                    {"rings.bmp", PaintRings}, {"title.bmp", PaintTitle}};
+    for (const auto& p : pictures) {
+        if (!WriteBmp(data + "/" + p.name, p.paint(kWidth, kHeight))) {
+            std::fprintf(stderr, "make_production: cannot write %s/%s\n", data.c_str(), p.name);
+            return 1;
+        }
+    }
+
+    TPluginManager manager;
+    manager.loadImage = LoadImage;
+    manager.imageFilter = ImageFilter;
+    manager.Scan(plugins, nullptr);
+    Timeline timeline(&manager);
+
+    // About a minute at 16 units per second. Pictures are named as the
+    // player, running in its own folder, finds them.
+    const char* kStatic = "Static Background";
+    timeline.Add(0, kStatic, 0, 239, ShowPicture("../data/title.bmp"));
+    timeline.Add(0, kStatic, 240, 479, ShowPicture("../data/valley.bmp"));
+    timeline.Add(0, kStatic, 480, 719, ShowPicture("../data/tower.bmp"));
+    timeline.Add(0, kStatic, 720, 959, ShowPicture("../data/rings.bmp"));
+    // White flashes on the cuts.
+    for (int32_t cut : {240, 480, 720}) timeline.Add(1, kStatic, cut - 4, cut + 11, Colour(0xFFFFFF), 1, 96);
+    // The rings laid over the tower, then tinted.
+    timeline.Add(2, kStatic, 560, 700, ShowPicture("../data/rings.bmp"), 4, 64);
+    timeline.Add(3, kStatic, 760, 900, Colour(0x80C0FF), 2, 200);
+    // Darker towards the end.
+    timeline.Add(3, kStatic, 920, 959, Colour(0x303030), 3, 255);
+
+    // Saving the compiled form reads the pictures by their names.
+    const std::string player = data + "/../player";
+    if (chdir(player.c_str()) != 0) {
+        std::fprintf(stderr, "make_production: no folder %s\n", player.c_str());
+        return 1;
+    }
+    const std::string out = "../data/rot.cwk";
+    std::remove(out.c_str());
+    if (timeline.Sequence().Save(out.c_str()) != 1) return 1;
+    std::remove((out + ".txt").c_str());
+    std::printf("make_production: wrote %s/rot.cwk\n", data.c_str());
+    return 0;
+}
