@@ -141,8 +141,13 @@ bool SdlDisplay::SetExclusive() {
     Impl& d = *impl_;
     if (!d.videoUp) return false;
     d.DestroyWindow();
-    d.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320,
-                                240, SDL_WINDOW_HIDDEN);
+    // Made over the whole display from the start: where no window manager
+    // handles full screen, SDL puts a window back at its windowed place when
+    // it changes modes, so that place must already be the display.
+    SDL_Rect bounds{0, 0, 320, 240};
+    SDL_GetDisplayBounds(0, &bounds);
+    d.window = SDL_CreateWindow(kWindowTitle, bounds.x, bounds.y, bounds.w, bounds.h,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     return d.window != nullptr;
 }
 
