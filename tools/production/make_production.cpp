@@ -102,20 +102,21 @@ int main(int argc, char** argv) {
     manager.Scan(plugins, nullptr);
     Timeline timeline(&manager);
 
-    // About a minute at 16 units per second. Pictures are named as the
-    // player, running in its own folder, finds them.
+    // About a minute at 62.5 units per second (16 ms a unit). Pictures are
+    // named as the player, running in its own folder, finds them.
     const char* kStatic = "Static Background";
-    timeline.Add(0, kStatic, 0, 239, ShowPicture("../data/title.bmp"));
-    timeline.Add(0, kStatic, 240, 479, ShowPicture("../data/valley.bmp"));
-    timeline.Add(0, kStatic, 480, 719, ShowPicture("../data/tower.bmp"));
-    timeline.Add(0, kStatic, 720, 959, ShowPicture("../data/rings.bmp"));
+    timeline.Add(0, kStatic, 0, 959, ShowPicture("../data/title.bmp"));
+    timeline.Add(0, kStatic, 960, 1919, ShowPicture("../data/valley.bmp"));
+    timeline.Add(0, kStatic, 1920, 2879, ShowPicture("../data/tower.bmp"));
+    timeline.Add(0, kStatic, 2880, 3839, ShowPicture("../data/rings.bmp"));
     // White flashes on the cuts.
-    for (int32_t cut : {240, 480, 720}) timeline.Add(1, kStatic, cut - 4, cut + 11, Colour(0xFFFFFF), 1, 96);
+    for (int32_t cut : {960, 1920, 2880})
+        timeline.Add(1, kStatic, cut - 8, cut + 23, Colour(0xFFFFFF), 1, 96);
     // The rings laid over the tower, then tinted.
-    timeline.Add(2, kStatic, 560, 700, ShowPicture("../data/rings.bmp"), 4, 64);
-    timeline.Add(3, kStatic, 760, 900, Colour(0x80C0FF), 2, 200);
+    timeline.Add(2, kStatic, 2240, 2800, ShowPicture("../data/rings.bmp"), 4, 64);
+    timeline.Add(3, kStatic, 3040, 3600, Colour(0x80C0FF), 2, 200);
     // Darker towards the end.
-    timeline.Add(3, kStatic, 920, 959, Colour(0x303030), 3, 255);
+    timeline.Add(3, kStatic, 3680, 3839, Colour(0x303030), 3, 255);
 
     // Saving the compiled form reads the pictures by their names.
     const std::string player = data + "/../player";

@@ -1,0 +1,130 @@
+#include "player/images/image_loader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/ui/message_box.h"
+#include "player/images/bmp_reader.h"
+#include "player/images/jpeg_reader.h"
+#include "player/images/picture_file.h"
+#include "player/sequence/block_file.h"
+#include "plugin_interface/plugin_interface.h"
+
+namespace {
+
+constexpr char kImageFilter[] = "Images|*.BMP;*.JPG";
+// A data block's header (length word and name) before the embedded bytes.
+constexpr int64_t kDataBlockOverhead = 8 + 4 + 256;
+
+TBlockFile* currentSource = nullptr;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// The type: the name's last three characters, upper-cased.
+std::string PictureType(const char* fileName) {
+    const size_t length = std::strlen(fileName);
+    std::string type(fileName + (length < 3 ? 0 : length - 3));
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return type;
+}
+
+// Bytes from the stream's position to its end.
+int64_t BytesLeft(FILE* stream) {
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return 0;
+    return end - here;
+}
+
+bool Decode(const std::string& type, FILE* stream, int64_t limit, DecodedImage* image) {
+    if (type == "BMP") return ReadBmp(stream, limit, image);
+    if (type == "JPG") return ReadJpeg(stream, limit, image);
+    return false;
+}
+
+}  // namespace
+
+void SetCurrentPictureSource(TBlockFile* blockFile) {
+    currentSource = blockFile;
+}
+
+TBlockFile* CurrentPictureSource() {
+    return currentSource;
+}
+
+int32_t DecodePicture(const char* fileName, DecodedImage* image) {
+    image->Reset();
+    if (!fileName) return LOAD_IMAGE_NOT_OPENED;
+    const std::string type = PictureType(fileName);
+
+    FoundData found;
+    if (currentSource && currentSource->FindData(fileName, &found) && found.stream) {
+        // The block's bytes, and no more than the file really holds.
+        const int64_t declared = std::min<int64_t>(
+            static_cast<int64_t>(found.totalSize) - kDataBlockOverhead, found.dataLength);
+        const int64_t limit = std::min(declared, BytesLeft(found.stream));
+        if (!Decode(type, found.stream, limit, image)) return LOAD_IMAGE_NOT_DECODED;
+        return LOAD_IMAGE_OK;
+    }
+
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName, "rb"));
+    struct stat info;
+    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
+        return LOAD_IMAGE_NOT_OPENED;
+    if (!Decode(type, file.get(), BytesLeft(file.get()), image)) return LOAD_IMAGE_NOT_DECODED;
+    return LOAD_IMAGE_OK;
+}
+
+int32_t LoadImage(uint32_t* dest, int32_t width, int32_t height, const char* fileName,
+                  int32_t flags) {
+    DecodedImage image;
+    const int32_t result = DecodePicture(fileName, &image);
+    if (result == LOAD_IMAGE_NOT_DECODED) ShowNotice("Image not loaded (image null)");
+    if (result != LOAD_IMAGE_OK) return result;
+    if (!dest || width <= 0 || height <= 0) return LOAD_IMAGE_OK;
+
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const bool grey = (flags & LOAD_IMAGE_GREY) != 0;
+    std::unique_ptr<uint32_t[]> greyBuffer;
+    if (grey) greyBuffer = std::make_unique<uint32_t[]>(count);
+    uint32_t* out = grey ? greyBuffer.get() : dest;
+
+    if (flags & LOAD_IMAGE_CROP) {
+        for (int32_t y = 0; y < height; ++y) {
+            uint32_t* row = out + static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width; ++x)
+                row[x] = (x < image.width && y < image.height) ? image.At(x, y) : 0;
+        }
+    } else if (flags & LOAD_IMAGE_SCALE) {
+        // 8.8 fixed-point steps; source coordinates stay inside the picture.
+        const int64_t stepX = static_cast<int64_t>(image.width) * 256 / width;
+        const int64_t stepY = static_cast<int64_t>(image.height) * 256 / height;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* source = image.Row(static_cast<int32_t>((y * stepY) >> 8));
+            uint32_t* row = out + static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width; ++x) row[x] = source[(x * stepX) >> 8];
+        }
+    }
+
+    if (grey) {
+        auto* bytes = reinterpret_cast<uint8_t*>(dest);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = greyBuffer[i];
+            bytes[i] = static_cast<uint8_t>(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) / 3);
+        }
+    }
+    return LOAD_IMAGE_OK;
+}
+
+char* ImageFilter(char* buffer) {
+    std::memcpy(buffer, kImageFilter, sizeof kImageFilter);
+    return buffer;
+}
