@@ -1,6 +1,7 @@
 // cwtool image: the PNG it writes carries exactly the pixels LoadImage gives.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +47,10 @@ Bytes Rgb(const Pixels& pixels) {
 class CwtoolImageTest : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / "cw_cwtool_image";
+        // One folder per test and process: ctest runs the cases side by side.
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("cw_cwtool_image_" + std::to_string(::getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
