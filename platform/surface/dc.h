@@ -23,6 +23,10 @@ bool StretchBlt(Dc* dst, int x, int y, int w, int h, const Dc* src, int sx, int 
 void FillDc(Dc* dc, uint32_t color);
 
 
+// Draws text with the built-in 5 x 7 font in 6 x 8 cells: black on an
+// opaque white background, as a fresh context draws text. Clipped.
+void TextOutA(Dc* dc, int x, int y, const char* text);
+
 // A Windows colour value (0x00BBGGRR) as a pixel (0x00RRGGBB).
 inline uint32_t ColorRefToPixel(uint32_t c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
