@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ struct DisplayScript {
     int chainFailures = 0;  // flip-chain requests refused before one succeeds
     bool noWindow = false;
     int keyAfterFrames = -1;  // a key press arrives with this frame's events
+    int flipMilliseconds = 0;  // a flip waits this long, as for a display refresh
     std::vector<std::string> log;
     int flips = 0;
     int shown = 0;
@@ -64,6 +66,8 @@ public:
     void ReleaseBackDc() override {}
     void Flip() override {
         ++s_->flips;
+        if (s_->flipMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(s_->flipMilliseconds));
         if (back_) s_->lastBack.assign(back_->Pixels(), back_->Pixels() + s_->width * s_->height);
     }
     Dc* OpenWindowDc(int* w, int* h) override {
