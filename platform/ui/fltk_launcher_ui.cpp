@@ -20,8 +20,8 @@ namespace {
 FltkLauncherUi* keyHookOwner = nullptr;
 LauncherEvents* keyHookEvents = nullptr;
 
-// 8 point at the usual 96 dots per inch.
-constexpr int kFontPixels = 11;
+// About 8 point at 96 dots per inch, narrow enough for the longest caption.
+constexpr int kFontPixels = 10;
 
 int DispatchWithKeyHook(int event, Fl_Window* window) {
     if (event == FL_KEYDOWN && keyHookEvents && !(Fl::event_state() & FL_ALT))

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/clock/clock.h"
@@ -228,11 +229,30 @@ void TForm1::OnAppMessage(bool keyDown, bool systemKey) {
     if (keyDown && !systemKey) playing = 0;
 }
 
-void TForm1::OnClick(int controlId) {
-    switch (controlId) {
-        case Button1: Button1Click(); break;
-        case Button2: Button2Click(); break;
-        case RadioButton1: RadioButton1Click(); break;
-        default: break;
+template <typename Handler>
+void TForm1::Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowNotice(e.what());
     }
+}
+
+void TForm1::OnActivate() {
+    Guarded([this] { FormActivate(); });
+}
+
+void TForm1::OnTimer() {
+    Guarded([this] { Timer1Timer(); });
+}
+
+void TForm1::OnClick(int controlId) {
+    Guarded([this, controlId] {
+        switch (controlId) {
+            case Button1: Button1Click(); break;
+            case Button2: Button2Click(); break;
+            case RadioButton1: RadioButton1Click(); break;
+            default: break;
+        }
+    });
 }

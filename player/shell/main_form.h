@@ -82,9 +82,10 @@ public:
     // The launcher's 64-bit generator: state x 1,486,058,704,437 + 1.
     int32_t NextRandom();
 
-    // LauncherEvents
-    void OnActivate() override { FormActivate(); }
-    void OnTimer() override { Timer1Timer(); }
+    // LauncherEvents: an exception that escapes a handler is shown and the
+    // message loop goes on.
+    void OnActivate() override;
+    void OnTimer() override;
     void OnClick(int controlId) override;
     void OnKeyDown() override { OnAppMessage(true, false); }
     // StatusControl: the plug-in scan shows each file name on Label1.
@@ -133,6 +134,8 @@ public:
 
 private:
     void Critical(const char* text);
+    template <typename Handler>
+    void Guarded(Handler&& handler);
     void PresentDirectDraw(Dc* frame);
     void PresentGdi(Dc* frame);
     bool SetDirectDrawMode(int32_t width, int32_t height, int32_t bits);
