@@ -162,6 +162,8 @@ int32_t TEffectBlock::Read() {
         if (length < kEffectFixedSize || length > kMaxPayload) return 0;
         const int64_t packedSize = available - 8;
         if (packedSize < 0 || here + 8 + packedSize > owner->fileSize) return 0;
+        // A three-byte token stands for at most 63 bytes.
+        if (length > packedSize * 21) return 0;
         std::vector<uint8_t> packed(static_cast<size_t>(packedSize));
         if (packedSize > 0 && fread(packed.data(), packed.size(), 1, f) != 1) return 0;
         payload.assign(static_cast<size_t>(length), 0);
