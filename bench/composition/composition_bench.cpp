@@ -109,11 +109,16 @@ void BM_RenderAtFourTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAtFourTracks);
 
-// Collects real times so the blends can be stated as multiples of memcpy.
+// Collects the times so the blends can be stated as multiples of memcpy.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // Single runs, or the median of repetitions; processor time, which a
+        // busy machine disturbs less than wall time.
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
