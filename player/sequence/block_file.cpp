@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/ui/message_box.h"
+#include "player/images/image_loader.h"
 #include "player/sequence/lz_pack.h"
 
 namespace {
@@ -232,6 +233,8 @@ int32_t TDataBlock::Read() {
 // ---- TBlockFile
 
 TBlockFile::~TBlockFile() {
+    // Pictures are never looked up in a file that is gone.
+    if (CurrentPictureSource() == this) SetCurrentPictureSource(nullptr);
     Close();
     TBlock* block = firstBlock;
     while (block) {
