@@ -1,0 +1,134 @@
+#include <cstring>
+
+#include "audiodec/layer3.h"
+#include "audiodec/layer3_tables.h"
+
+namespace audiodec {
+namespace {
+
+constexpr float kInvSqrt2 = 0.70710678118654752f;
+
+struct Ratios {
+    const StereoInput& in;
+    bool Get(int position, float* l, float* r) const {
+        if (position == 7) return false;
+        if (in.lsf) {
+            if (position > 15) position = 15;
+            const int scale = in.right->scalefacCompress & 1;
+            *l = gIntensityLsf[scale][position][0];
+            *r = gIntensityLsf[scale][position][1];
+        } else {
+            if (position > 6) return false;
+            *l = gIntensity[position][0];
+            *r = gIntensity[position][1];
+        }
+        return true;
+    }
+};
+
+void Apply(float* left, float* right, bool* done, int first, int count, int stride, float l,
+           float r) {
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k * stride;
+        const float x = left[i];
+        left[i] = x * l;
+        right[i] = x * r;
+        done[i] = true;
+    }
+}
+
+bool AnyNonZero(const float* v, int first, int count, int stride) {
+    for (int k = 0; k < count; ++k)
+        if (v[first + k * stride] != 0.0f) return true;
+    return false;
+}
+
+// Intensity stereo; marks the lines it sets in done. Returns the last line
+// it touched plus one.
+int Intensity(const StereoInput& in, float* left, float* right, bool* done) {
+    const Ratios ratios{in};
+    const Layer3Granule& g = *in.right;
+    const ScaleFactors& sf = *in.rightSf;
+    const int16_t* longStart = kLongBandStart[in.freqIndex];
+    const int16_t* shortStart = kShortBandStart[in.freqIndex];
+    int touched = 0;
+    float l, r;
+
+    if (g.blockType == 2) {
+        const int firstShort = g.mixed ? 3 : 0;
+        int lowestStart = 13;
+        for (int w = 0; w < 3; ++w) {
+            int top = firstShort - 1;
+            for (int b = 12; b >= firstShort; --b) {
+                if (AnyNonZero(right, 3 * shortStart[b] + w, shortStart[b + 1] - shortStart[b],
+                               3)) {
+                    top = b;
+                    break;
+                }
+            }
+            const int startBand = top + 1;
+            if (startBand < lowestStart) lowestStart = startBand;
+            for (int b = startBand; b <= 12; ++b) {
+                const int position = b < 12 ? sf.s[b][w] : sf.s[11][w];
+                if (!ratios.Get(position, &l, &r)) continue;
+                const int width = shortStart[b + 1] - shortStart[b];
+                Apply(left, right, done, 3 * shortStart[b] + w, width, 3, l, r);
+                touched = 576;
+            }
+        }
+        if (g.mixed && lowestStart <= 3) {
+            const int longBands = in.lsf ? 6 : 8;
+            int top = -1;
+            for (int b = longBands - 1; b >= 0; --b) {
+                if (AnyNonZero(right, longStart[b], longStart[b + 1] - longStart[b], 1)) {
+                    top = b;
+                    break;
+                }
+            }
+            for (int b = top + 1; b < longBands; ++b) {
+                if (!ratios.Get(sf.l[b], &l, &r)) continue;
+                Apply(left, right, done, longStart[b], longStart[b + 1] - longStart[b], 1, l, r);
+            }
+        }
+        return touched;
+    }
+
+    int top = -1;
+    for (int b = 21; b >= 0; --b) {
+        if (AnyNonZero(right, longStart[b], longStart[b + 1] - longStart[b], 1)) {
+            top = b;
+            break;
+        }
+    }
+    for (int b = top + 1; b <= 21; ++b) {
+        const int position = b < 21 ? sf.l[b] : sf.l[20];
+        if (!ratios.Get(position, &l, &r)) continue;
+        Apply(left, right, done, longStart[b], longStart[b + 1] - longStart[b], 1, l, r);
+        touched = longStart[b + 1];
+    }
+    return touched;
+}
+
+}  // namespace
+
+int ProcessStereo(const StereoInput& in, float* left, float* right, int lines) {
+    bool done[576];
+    std::memset(done, 0, sizeof(done));
+    int result = lines;
+    if (in.intensity) {
+        const int touched = Intensity(in, left, right, done);
+        if (touched > result) result = touched;
+    }
+    if (in.ms) {
+        for (int i = 0; i < lines; ++i) {
+            if (done[i]) continue;
+            const float m = left[i];
+            const float s = right[i];
+            left[i] = (m + s) * kInvSqrt2;
+            right[i] = (m - s) * kInvSqrt2;
+        }
+    }
+    return result;
+}
+
+}  // namespace audiodec

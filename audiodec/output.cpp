@@ -1,0 +1,85 @@
+#include "audiodec/output.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "audiodec/frame_header.h"
+#include "audiodec/layers.h"
+#include "audiodec/synthesis.h"
+
+namespace audiodec {
+namespace {
+
+int Silence(DecoderState& s) {
+    std::memset(s.staging, 0, 1024);
+    return 1024;
+}
+
+}  // namespace
+
+void ReleaseImage(DecoderState& s) {
+    std::free(s.image);
+    s.image = nullptr;
+    s.imageSize = 0;
+    s.initialised = false;
+}
+
+void OutputSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count) {
+    SynthesiseSlots(left, right, count, s.reduction, s.staging + s.fillBytes / 2);
+    s.fillBytes += s.advanceBytes * count;
+}
+
+void MixDown(int16_t* samples, int pairs) {
+    for (int i = 0; i < pairs; ++i)
+        samples[i] = static_cast<int16_t>((samples[2 * i] + samples[2 * i + 1]) >> 1);
+}
+
+int ReduceRate(int16_t* samples, int count, int itemBytes, int32_t step, int* phase) {
+    if (step <= 0) return count;
+    const int words = itemBytes / 2;
+    int in = 0;
+    int out = 0;
+    while (in < count) {
+        for (int k = 0; k < words; ++k) samples[out * words + k] = samples[in * words + k];
+        ++out;
+        *phase += step;
+        if (*phase > 65536) {
+            *phase &= 0xFFFF;
+            in += 2;
+        } else {
+            in += 1;
+        }
+    }
+    return out;
+}
+
+int StageNextFrame(DecoderState& s, int stereo) {
+    s.readPos = 0;
+    if (!s.initialised) return Silence(s);
+    s.fillBytes = 0;
+    if (!ReadNextFrame(s)) {
+        ReleaseImage(s);
+        return Silence(s);
+    }
+    switch (s.header.layer) {
+        case 1:
+            DecodeLayer1(s);
+            break;
+        case 2:
+            DecodeLayer2(s);
+            break;
+        default:
+            DecodeLayer3(s);
+            break;
+    }
+    if (stereo == 0) {
+        const int pairs = s.fillBytes / 4;
+        MixDown(s.staging, pairs);
+        s.fillBytes = ReduceRate(s.staging, pairs, 2, s.rateStep, &s.ratePhase) * 2;
+    } else {
+        s.fillBytes = ReduceRate(s.staging, s.fillBytes / 4, 4, s.rateStep, &s.ratePhase) * 4;
+    }
+    return s.fillBytes;
+}
+
+}  // namespace audiodec

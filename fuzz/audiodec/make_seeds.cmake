@@ -1,0 +1,16 @@
+# Makes the fuzzer's seed folder: the generator's files and lame encodings.
+file(MAKE_DIRECTORY ${SEEDS})
+execute_process(COMMAND ${GENERATOR} ${SEEDS} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "seed generator failed")
+endif()
+foreach(args "-b;192;-m;j" "-b;32;-m;m;--resample;22.05" "-b;24;--resample;8")
+    string(REPLACE ";" "_" name "${args}")
+    string(REPLACE "-" "" name "${name}")
+    execute_process(COMMAND ${LAME} --quiet ${args} ${SEEDS}/tones.wav ${SEEDS}/lame_${name}.mp3
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "lame failed")
+    endif()
+endforeach()
+file(REMOVE ${SEEDS}/tones.wav)

@@ -1,0 +1,89 @@
+// Decodes every conformance stream through the library's exports and holds
+// it to the accuracy bounds against its reference output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "audiodec_library.h"
+#include "frame_walker.h"
+
+namespace {
+
+std::string ConformanceDir() {
+    const char* env = std::getenv("CW_SHARED_DIR");
+    const std::string base = env ? env : SOURCE_SHARED_DIR;
+    return base + "/mp3-conformance";
+}
+
+const char* const kStreams[] = {"l1-fl1",       "l1-fl2",
+                                "l1-fl3",       "l2-fl10",
+                                "l2-fl11",      "l2-fl12",
+                                "l3-compl",     "l3-he_44khz",
+                                "l3-si",        "l3-si_huff",
+                                "l3-sin1k0db",  "l3-hecommon",
+                                "M2L3_compl24", "M2L3_bitrate_22_all"};
+
+class Conformance : public testing::TestWithParam<const char*> {};
+
+TEST_P(Conformance, MatchesReference) {
+    const std::string dir = ConformanceDir();
+    const std::string name = GetParam();
+    const std::string bit = dir + "/" + name + ".bit";
+    if (!std::filesystem::exists(bit)) GTEST_SKIP() << "conformance streams not found in " << dir;
+
+    const std::vector<uint8_t> stream = ReadFileBytes(bit);
+    const std::vector<uint8_t> refBytes = ReadFileBytes(dir + "/" + name + ".pcm");
+    const std::vector<walker::Header> frames = walker::Walk(stream);
+    ASSERT_FALSE(frames.empty());
+    size_t pairs = 0;
+    for (const auto& f : frames) pairs += static_cast<size_t>(f.pairs);
+    const int channels = frames[0].channels;
+
+    AudiodecLibrary lib;
+    ASSERT_TRUE(lib.ok());
+    ASSERT_EQ(lib.init(bit.c_str(), 44100), 1);
+    const std::vector<int16_t> out = lib.Read(static_cast<int>(pairs * 4));
+
+    const size_t refCount = refBytes.size() / 2;
+    const size_t frames_ = std::min(pairs, refCount / static_cast<size_t>(channels));
+    double sumSquares = 0;
+    int maxDiff = 0;
+    size_t badDiffs = 0;
+    size_t monoMismatch = 0;
+    for (size_t i = 0; i < frames_; ++i) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const size_t r = i * static_cast<size_t>(channels) + static_cast<size_t>(ch);
+            const int ref = static_cast<int16_t>(refBytes[2 * r] | (refBytes[2 * r + 1] << 8));
+            const int got = out[2 * i + static_cast<size_t>(ch)];
+            const int diff = std::abs(got - ref);
+            sumSquares += static_cast<double>(diff) * diff;
+            maxDiff = std::max(maxDiff, diff);
+            const bool clipped = got == 32766 || got == -32767;
+            if (diff > 2 || (diff == 2 && !clipped)) ++badDiffs;
+        }
+        if (channels == 1 && out[2 * i] != out[2 * i + 1]) ++monoMismatch;
+    }
+    const double count = static_cast<double>(frames_ * static_cast<size_t>(channels));
+    const double mse = sumSquares / count;
+    const double psnr = mse > 0 ? 10.0 * std::log10(32767.0 * 32767.0 / mse) : 200.0;
+    std::cout << "[ stream   ] " << name << ": PSNR " << psnr << " dB, largest difference "
+              << maxDiff << ", " << frames_ << " sample frames compared" << std::endl;
+    RecordProperty("psnr", std::to_string(psnr));
+    RecordProperty("max_diff", maxDiff);
+    EXPECT_GE(psnr, 96.0);
+    EXPECT_EQ(badDiffs, 0u) << "differences above 1 away from clipping";
+    EXPECT_EQ(monoMismatch, 0u) << "mono stream with unequal channels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Conformance, testing::ValuesIn(kStreams),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string s = info.param;
+                             for (char& c : s)
+                                 if (c == '-') c = '_';
+                             return s;
+                         });
+
+}  // namespace

@@ -1,0 +1,222 @@
+// Fast paths of the decoder checked against their plain definitions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "audiodec/bit_reader.h"
+#include "audiodec/decoder_state.h"
+#include "audiodec/huffman.h"
+#include "audiodec/huffman_codes.h"
+#include "audiodec/layer3.h"
+#include "audiodec/synthesis.h"
+
+namespace audiodec {
+
+DecoderState& State() {
+    static DecoderState state;
+    return state;
+}
+
+namespace {
+
+TEST(AudiodecHuffman, EveryCodeDecodesToItsEntry) {
+    InitHuffmanTables();
+    for (int slot = 0; slot < kHuffmanTableCount; ++slot) {
+        const HuffmanCodeTable& t = kHuffmanCodeTables[slot];
+        const int entries = t.number >= 32 ? 16 : t.size * t.size;
+        for (int e = 0; e < entries; ++e) {
+            const int expected = t.number >= 32 ? e : ((e / t.size) << 4) | (e % t.size);
+            uint8_t bytes[16] = {};
+            const uint32_t code = static_cast<uint32_t>(t.codes[e].code)
+                                  << (32 - t.codes[e].length);
+            bytes[0] = static_cast<uint8_t>(code >> 24);
+            bytes[1] = static_cast<uint8_t>(code >> 16);
+            bytes[2] = static_cast<uint8_t>(code >> 8);
+            bytes[3] = static_cast<uint8_t>(code);
+            BitReader walk, fast;
+            walk.Reset(bytes);
+            fast.Reset(bytes);
+            EXPECT_EQ(HuffmanWalk(slot, walk), expected) << "table " << t.number << " entry " << e;
+            EXPECT_EQ(HuffmanDecode(slot, fast), expected)
+                << "table " << t.number << " entry " << e;
+            EXPECT_EQ(walk.pos, t.codes[e].length);
+            EXPECT_EQ(fast.pos, t.codes[e].length);
+        }
+    }
+}
+
+TEST(AudiodecHuffman, LookupMatchesBranchWalkOnRandomBits) {
+    InitHuffmanTables();
+    std::mt19937 rng(3);
+    std::vector<uint8_t> bits(4096 + 16);
+    for (auto& b : bits) b = static_cast<uint8_t>(rng());
+    for (int slot = 0; slot < kHuffmanTableCount; ++slot) {
+        BitReader walk, fast;
+        walk.Reset(bits.data());
+        fast.Reset(bits.data());
+        while (walk.pos < 4096 * 8 - 32) {
+            ASSERT_EQ(HuffmanDecode(slot, fast), HuffmanWalk(slot, walk));
+            ASSERT_EQ(fast.pos, walk.pos);
+        }
+    }
+}
+
+TEST(AudiodecSynthesis, Dct32MatchesDirectSum) {
+    InitSynthesisTables();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    for (int round = 0; round < 20; ++round) {
+        float in[32], out[32];
+        for (float& v : in) v = dist(rng);
+        Dct32(in, out);
+        for (int k = 0; k < 32; ++k) {
+            double sum = 0;
+            for (int n = 0; n < 32; ++n) sum += in[n] * std::cos(M_PI * (2 * n + 1) * k / 64.0);
+            EXPECT_NEAR(out[k], sum, 2e-5) << k;
+        }
+    }
+}
+
+TEST(AudiodecSynthesis, RoundsToNearestAndClampsAsymmetrically) {
+    EXPECT_EQ(ToSample(0.49f), 0);
+    EXPECT_EQ(ToSample(0.51f), 1);
+    EXPECT_EQ(ToSample(-1.6f), -2);
+    EXPECT_EQ(ToSample(32766.4f), 32766);
+    EXPECT_EQ(ToSample(40000.0f), 32766);
+    EXPECT_EQ(ToSample(-32767.4f), -32767);
+    EXPECT_EQ(ToSample(-1e9f), -32767);
+    EXPECT_EQ(ToSample(NAN), -32767);
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+TEST(AudiodecSynthesis, SseConversionMatchesPlain) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> wide(-40000.0f, 40000.0f);
+    std::uniform_int_distribution<int> halves(-70000, 70000);
+    for (int round = 0; round < 2000; ++round) {
+        alignas(16) float l[32], r[32];
+        for (int i = 0; i < 32; ++i) {
+            // Mix of arbitrary values and exact halves (ties).
+            l[i] = (round & 1) ? wide(rng) : static_cast<float>(halves(rng)) * 0.5f;
+            r[i] = wide(rng);
+        }
+        if (round == 0) l[3] = NAN;
+        int16_t fast[64], plain[64];
+        ConvertInterleaved(l, r, fast);
+        ConvertInterleavedPlain(l, r, plain);
+        ASSERT_EQ(std::memcmp(fast, plain, sizeof(fast)), 0) << round;
+    }
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+TEST(AudiodecHybrid, SseImdctMatchesPlainAndDefinition) {
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> dist(-1000.0f, 1000.0f);
+    float window[36];
+    for (int i = 0; i < 36; ++i) window[i] = static_cast<float>(std::sin(M_PI / 36.0 * (i + 0.5)));
+    for (int round = 0; round < 200; ++round) {
+        float x[18], fast[36], plain[36];
+        for (float& v : x) v = dist(rng);
+        Imdct36(x, window, fast);
+        Imdct36Plain(x, window, plain);
+        for (int n = 0; n < 36; ++n) {
+            double direct = 0;
+            for (int k = 0; k < 18; ++k)
+                direct += x[k] * std::cos(M_PI / 72.0 * (2 * n + 1 + 18) * (2 * k + 1));
+            direct *= window[n];
+            ASSERT_NEAR(fast[n], plain[n], 1e-3) << n;
+            ASSERT_NEAR(plain[n], direct, 2e-3) << n;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+TEST(AudiodecSynthesis, BatchedSlotsMatchPlainSlots) {
+    InitSynthesisTables();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+    for (const int count : {1, 3, 12, 18, 36}) {
+        for (const int reduction : {0, 1, 2}) {
+            static float left[36][32], right[36][32];
+            for (int i = 0; i < count; ++i)
+                for (int sb = 0; sb < 32; ++sb) {
+                    left[i][sb] = dist(rng);
+                    right[i][sb] = dist(rng);
+                }
+            DecoderState& s = State();
+            s.synthPos = static_cast<int>(rng() % DecoderState::kRingSize);
+            const DecoderState before = s;
+            std::vector<int16_t> fast(36 * 64), plain(36 * 64);
+            SynthesiseSlots(left, right, count, reduction, fast.data());
+            s = before;
+            SynthesiseSlotsPlain(left, right, count, reduction, plain.data());
+            ASSERT_EQ(fast, plain) << count << " slots, reduction " << reduction;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+// Count-1 quadruples decoded one bit at a time, the last one dropped when
+// it runs past the budget.
+std::vector<float> PlainQuadruples(const uint8_t* bits, uint32_t endBit, int table) {
+    std::vector<float> out;
+    BitReader br;
+    br.Reset(bits);
+    while (br.pos < endBit && out.size() < 576) {
+        const int q = HuffmanWalk(15 + table, br);
+        float v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i] = ((q >> (3 - i)) & 1) ? (br.ReadBit() ? -1.0f : 1.0f) : 0.0f;
+        }
+        if (br.pos > endBit) break;
+        out.insert(out.end(), v, v + 4);
+    }
+    return out;
+}
+
+TEST(AudiodecHuffman, QuadrupleLookupMatchesBitWalk) {
+    InitHuffmanTables();
+    std::mt19937 rng(23);
+    std::vector<uint8_t> bits(400);
+    for (int round = 0; round < 200; ++round) {
+        for (auto& b : bits) b = static_cast<uint8_t>(rng());
+        const int table = round & 1;
+        const uint32_t endBit = 100 + rng() % 2000;
+        Layer3Granule g{};
+        g.count1Table = table;
+        BitReader br;
+        br.Reset(bits.data());
+        float out[580];
+        bool overrun = false;
+        const int lines = DecodeGranuleValues(br, endBit, g, out, &overrun);
+        const std::vector<float> expected = PlainQuadruples(bits.data(), endBit, table);
+        ASSERT_FALSE(overrun);
+        ASSERT_EQ(static_cast<size_t>(lines), std::min<size_t>(expected.size(), 576));
+        for (int i = 0; i < lines; ++i) ASSERT_EQ(out[i], expected[static_cast<size_t>(i)]) << i;
+    }
+}
+
+}  // namespace
+}  // namespace audiodec

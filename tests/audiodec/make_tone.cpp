@@ -1,0 +1,57 @@
+// Writes a 16-bit PCM WAV of steady tones for the test streams:
+// make_tone OUT.wav CHANNELS SECONDS RATE (left 440 Hz, right 660 Hz).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+void Put32(std::FILE* f, uint32_t v) {
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+void Put16(std::FILE* f, uint16_t v) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) return 2;
+    const int channels = std::atoi(argv[2]);
+    const double seconds = std::atof(argv[3]);
+    const int rate = std::atoi(argv[4]);
+    const int frames = static_cast<int>(seconds * rate);
+    std::vector<int16_t> pcm(static_cast<size_t>(frames * channels));
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        pcm[static_cast<size_t>(i * channels)] =
+            static_cast<int16_t>(9000 * std::sin(2 * M_PI * 440 * t));
+        if (channels == 2)
+            pcm[static_cast<size_t>(i * 2 + 1)] =
+                static_cast<int16_t>(7000 * std::sin(2 * M_PI * 660 * t));
+    }
+    std::FILE* f = std::fopen(argv[1], "wb");
+    if (!f) return 1;
+    const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
+    std::fwrite("RIFF", 1, 4, f);
+    Put32(f, 36 + dataBytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    Put32(f, 16);
+    Put16(f, 1);
+    Put16(f, static_cast<uint16_t>(channels));
+    Put32(f, static_cast<uint32_t>(rate));
+    Put32(f, static_cast<uint32_t>(rate * channels * 2));
+    Put16(f, static_cast<uint16_t>(channels * 2));
+    Put16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    Put32(f, dataBytes);
+    std::fwrite(pcm.data(), 2, pcm.size(), f);
+    std::fclose(f);
+    return 0;
+}
