@@ -8,7 +8,11 @@ function(cw_plugin name)
         OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY ${CW_PLUGIN_DIR})
     target_link_libraries(${name} PRIVATE cw_plugin_common)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Sanitizer runtimes come from the program, so only plain builds can
+    # insist that a library resolves everything itself.
+    if(NOT CW_SANITIZE)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
 endfunction()
 
 # A GoogleTest program registered with ctest. Extra arguments are sources;

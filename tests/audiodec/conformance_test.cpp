@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "audiodec_library.h"
-#include "frame_walker.h"
+#include "tools/cwtool/frame_walker.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "audiodec_library.h"
-#include "frame_walker.h"
+#include "tools/cwtool/frame_walker.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "audiodec_library.h"
-#include "frame_walker.h"
+#include "tools/cwtool/frame_walker.h"
 
 namespace {
 

@@ -6,18 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tools/wav/wav_file.h"
+
 namespace {
 
-void Put32(std::FILE* f, uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-void Put16(std::FILE* f, uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
 
 }  // namespace
 
@@ -39,18 +31,7 @@ int main(int argc, char** argv) {
     std::FILE* f = std::fopen(argv[1], "wb");
     if (!f) return 1;
     const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    Put32(f, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put32(f, 16);
-    Put16(f, 1);
-    Put16(f, static_cast<uint16_t>(channels));
-    Put32(f, static_cast<uint32_t>(rate));
-    Put32(f, static_cast<uint32_t>(rate * channels * 2));
-    Put16(f, static_cast<uint16_t>(channels * 2));
-    Put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    Put32(f, dataBytes);
+    WriteWavHeader(f, channels, rate, dataBytes);
     std::fwrite(pcm.data(), 2, pcm.size(), f);
     std::fclose(f);
     return 0;

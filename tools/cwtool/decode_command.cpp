@@ -14,6 +14,8 @@
 
 #include "platform/dynlib/dynlib.h"
 #include "tools/cwtool/command.h"
+#include "tools/cwtool/frame_walker.h"
+#include "tools/wav/wav_file.h"
 
 namespace {
 
@@ -21,102 +23,9 @@ using InitFn = int (*)(const char*, int);
 using WriteFn = int (*)(char*, int, int);
 using CleanFn = int (*)();
 
-struct FrameInfo {
-    int layer, lsf, rate, size, pairs;
-};
-
-bool DecodeHeader(const uint8_t* p, FrameInfo* f) {
-    const uint32_t w =
-        (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-    if (w < 0xFFE00000u) return false;
-    const int version = (w >> 19) & 3, layerBits = (w >> 17) & 3, br = (w >> 12) & 15,
-              fr = (w >> 10) & 3;
-    if (version == 1 || layerBits == 0 || br == 0 || br == 15 || fr == 3) return false;
-    static const int kRates[3][3] = {
-        {11025, 12000, 8000}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-    static const int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    f->lsf = version != 3;
-    f->layer = 4 - layerBits;
-    f->rate = kRates[version == 0 ? 0 : version == 2 ? 1 : 2][fr];
-    const int r = kBitrates[f->lsf][f->layer - 1][br];
-    const int pad = (w >> 9) & 1;
-    const int mono = ((w >> 6) & 3) == 3;
-    int data;
-    if (f->layer == 1) {
-        data = (r * 12000 / f->rate + pad) * 4 - 4;
-        f->pairs = 384;
-    } else if (f->layer == 2) {
-        data = r * 144000 / f->rate + pad - 4;
-        f->pairs = 1152;
-    } else {
-        data = r * 144000 / (f->rate << f->lsf) + pad - 4;
-        f->pairs = f->lsf ? 576 : 1152;
-        const int side = (f->lsf ? (mono ? 9 : 17) : (mono ? 17 : 32)) + (((w >> 16) & 1) ? 0 : 2);
-        if (data < side) return false;
-    }
-    if (data < 0 || data > 1792) return false;
-    f->size = data + 4;
-    return true;
-}
-
-bool SameStream(const FrameInfo& a, const FrameInfo& b) {
-    return a.layer == b.layer && a.lsf == b.lsf && a.rate == b.rate;
-}
-
-// Sample pairs per frame of the stream as the library will decode it.
-std::vector<int> WalkFrames(const std::vector<uint8_t>& file) {
-    std::vector<int> frames;
-    const size_t n = file.size();
-    size_t pos = 0;
-    if (n >= 10 && std::memcmp(file.data(), "ID3", 3) == 0 &&
-        !((file[6] | file[7] | file[8] | file[9]) & 0x80)) {
-        size_t size =
-            (size_t(file[6]) << 21) | (size_t(file[7]) << 14) | (size_t(file[8]) << 7) | file[9];
-        size += (file[5] & 0x10) ? 20 : 10;
-        pos = size <= n ? size : n;
-    }
-    auto validAt = [&](size_t p, const FrameInfo* stream, FrameInfo* f) {
-        if (p + 4 > n || !DecodeHeader(&file[p], f) || (stream && !SameStream(*stream, *f)))
-            return false;
-        const size_t next = p + static_cast<size_t>(f->size);
-        FrameInfo following;
-        return next + 4 > n || (DecodeHeader(&file[next], &following) && SameStream(*f, following));
-    };
-    FrameInfo stream{};
-    bool first = true;
-    while (pos < n) {
-        FrameInfo f{};
-        bool ok = false;
-        if (!first && pos + 4 <= n && DecodeHeader(&file[pos], &f) && SameStream(stream, f)) {
-            ok = true;
-        } else if (!first && ((n - pos >= 3 && std::memcmp(&file[pos], "TAG", 3) == 0) ||
-                              (n - pos >= 8 && std::memcmp(&file[pos], "APETAGEX", 8) == 0))) {
-            break;
-        } else {
-            for (; pos + 4 <= n; ++pos)
-                if (file[pos] == 0xFF && validAt(pos, first ? nullptr : &stream, &f)) {
-                    ok = true;
-                    break;
-                }
-        }
-        if (!ok) break;
-        if (first) stream = f;
-        first = false;
-        frames.push_back(f.pairs);
-        pos += static_cast<size_t>(f.size);
-    }
-    return frames;
-}
-
 // Output bytes of the whole stream at this rate, replaying the library's
 // reduction factor and drop-sample step.
-size_t OutputBytes(const std::vector<int>& frames, int rate, bool mono) {
+size_t OutputBytes(const std::vector<walker::Header>& frames, int rate, bool mono) {
     int factor;
     int32_t step;
     if (rate <= 11025) {
@@ -131,8 +40,8 @@ size_t OutputBytes(const std::vector<int>& frames, int rate, bool mono) {
     }
     size_t items = 0;
     int phase = 0;
-    for (const int pairs : frames) {
-        const int in = pairs >> factor;
+    for (const walker::Header& frame : frames) {
+        const int in = frame.pairs >> factor;
         if (step <= 0) {
             items += static_cast<size_t>(in);
             continue;
@@ -148,18 +57,6 @@ size_t OutputBytes(const std::vector<int>& frames, int rate, bool mono) {
         }
     }
     return items * (mono ? 2 : 4);
-}
-
-void Put32(std::FILE* f, uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-
-void Put16(std::FILE* f, uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
 }
 
 struct FileHandle {
@@ -222,7 +119,7 @@ int RunDecode(const CommandArgs& argsIn) {
         while ((got = std::fread(chunk, 1, sizeof(chunk), in.f)) > 0)
             file.insert(file.end(), chunk, chunk + got);
     }
-    const size_t total = OutputBytes(WalkFrames(file), rate, mono);
+    const size_t total = OutputBytes(walker::Walk(file), rate, mono);
     if (total > 0xFFFFFFFFu - 36) {
         std::fprintf(stderr, "decode: %s is too long for a WAV file\n", args[0].c_str());
         cleanUp();
@@ -236,18 +133,7 @@ int RunDecode(const CommandArgs& argsIn) {
         return 1;
     }
     const int channels = mono ? 1 : 2;
-    std::fwrite("RIFF", 1, 4, out.f);
-    Put32(out.f, static_cast<uint32_t>(36 + total));
-    std::fwrite("WAVEfmt ", 1, 8, out.f);
-    Put32(out.f, 16);
-    Put16(out.f, 1);
-    Put16(out.f, static_cast<uint16_t>(channels));
-    Put32(out.f, static_cast<uint32_t>(rate));
-    Put32(out.f, static_cast<uint32_t>(rate * channels * 2));
-    Put16(out.f, static_cast<uint16_t>(channels * 2));
-    Put16(out.f, 16);
-    std::fwrite("data", 1, 4, out.f);
-    Put32(out.f, static_cast<uint32_t>(total));
+    WriteWavHeader(out.f, channels, rate, static_cast<uint32_t>(total));
 
     std::vector<char> buffer(32768);
     for (size_t done = 0; done < total;) {

@@ -7,18 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tools/wav/wav_file.h"
+
 namespace {
 
-void Put32(std::FILE* f, uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-void Put16(std::FILE* f, uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
 
 double NoteHz(int semitone) {
     return 220.0 * std::pow(2.0, semitone / 12.0);
@@ -82,25 +74,14 @@ int main(int argc, char** argv) {
     std::FILE* f = std::fopen(argv[1], "wb");
     if (!f) return 1;
     const uint32_t dataBytes = static_cast<uint32_t>(frames * 4);
-    std::fwrite("RIFF", 1, 4, f);
-    Put32(f, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put32(f, 16);
-    Put16(f, 1);
-    Put16(f, 2);
-    Put32(f, rate);
-    Put32(f, rate * 4);
-    Put16(f, 4);
-    Put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    Put32(f, dataBytes);
+    WriteWavHeader(f, 2, rate, dataBytes);
     for (size_t i = 0; i < frames; ++i) {
         const auto clip = [](float v) {
             const float s = v * 32767.0f;
             return static_cast<int16_t>(s > 32767.0f ? 32767 : s < -32768.0f ? -32768 : s);
         };
-        Put16(f, static_cast<uint16_t>(clip(left[i])));
-        Put16(f, static_cast<uint16_t>(clip(right[i])));
+        WriteLe16(f, static_cast<uint16_t>(clip(left[i])));
+        WriteLe16(f, static_cast<uint16_t>(clip(right[i])));
     }
     std::fclose(f);
     return 0;

@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config clang libclang-rt-dev
     libfltk1.3-dev libsdl2-dev libjpeg62-turbo-dev libpng-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth lame
+    xvfb xauth lame ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do
