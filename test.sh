@@ -6,14 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/scripts/install_deps.sh
 jobs="$(nproc)"
+# One X server for the whole run; -noreset keeps it from restarting (and
+# refusing connections) each time its last client leaves between tests.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCW_WERROR=ON
 cmake --build build -j"$jobs"
-(cd build && xvfb-run -a ctest --output-on-failure -j"$jobs")
+(cd build && "${xvfb[@]}" ctest --output-on-failure -j"$jobs")
 
 if [ "${CW_SKIP_SANITIZE:-0}" != "1" ]; then
     CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCW_WERROR=ON -DCW_SANITIZE=ON -DCW_FUZZ=ON -DCW_BENCH=OFF
     cmake --build build-asan -j"$jobs"
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 xvfb-run -a ctest --output-on-failure -j"$jobs")
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 "${xvfb[@]}" ctest --output-on-failure -j"$jobs")
 fi

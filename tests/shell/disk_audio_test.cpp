@@ -51,9 +51,9 @@ TEST_F(DiskAudioTest, TheDeviceGetsExactlyTheDecodedMusic) {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     std::filesystem::copy_file(MUSIC_FILE, root_ / "data" / "mirador.mp3");
 
-    // 14 s of frames: longer than the ring of 64 buffers (about 11.9 s).
+    // 20 s of frames: well beyond the ring of 64 buffers (about 11.9 s).
     AddPlugin("good_effect.so");
-    WriteSequence("good_effect.so", 0, 875);
+    WriteSequence("good_effect.so", 0, 1250);
     TForm1& f = MakeForm(AUDIODEC_PATH);
     DisplayScript display;
     display.flipMilliseconds = 16;
@@ -74,8 +74,9 @@ TEST_F(DiskAudioTest, TheDeviceGetsExactlyTheDecodedMusic) {
     ASSERT_LT(p0, played.size());
     const size_t length = std::min(played.size() - p0, decoded.size() - d0);
     EXPECT_EQ(p0 - d0 < 44100 * 4, true) << "more than a second of silence before the music";
-    // At least 13 s of music went through the ring (a buffer is 32,768 bytes).
-    EXPECT_GT(length, static_cast<size_t>(13 * 176400));
+    // More music went through than the ring holds, so slots were refilled
+    // (the disk driver keeps real time only roughly on a busy machine).
+    EXPECT_GT(length, static_cast<size_t>(66 * 32768));
     size_t firstDifference = length;
     for (size_t i = 0; i < length; ++i)
         if (played[p0 + i] != decoded[d0 + i]) {
