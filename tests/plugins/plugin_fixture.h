@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/surface/dc.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
@@ -45,6 +46,7 @@ public:
     }
     int32_t Render(int32_t time, int32_t duration) { return plugin_.render(settings_, Params(time, duration)); }
 
+    // Pixels of the four surfaces; their device contexts are made per call.
     std::vector<uint32_t> input, output, sourceA, sourceB;
     RenderResult result{};
 
@@ -58,6 +60,14 @@ private:
         p.outputPixels = reinterpret_cast<intptr_t>(output.data());
         p.sourceAPixels = reinterpret_cast<intptr_t>(sourceA.data());
         p.sourceBPixels = reinterpret_cast<intptr_t>(sourceB.data());
+        dcs_[0] = {input.data(), width_, height_};
+        dcs_[1] = {output.data(), width_, height_};
+        dcs_[2] = {sourceA.data(), width_, height_};
+        dcs_[3] = {sourceB.data(), width_, height_};
+        p.inputDc = reinterpret_cast<intptr_t>(&dcs_[0]);
+        p.outputDc = reinterpret_cast<intptr_t>(&dcs_[1]);
+        p.sourceADc = reinterpret_cast<intptr_t>(&dcs_[2]);
+        p.sourceBDc = reinterpret_cast<intptr_t>(&dcs_[3]);
         p.time = p.time2 = time;
         p.duration = p.duration2 = duration;
         p.result = reinterpret_cast<intptr_t>(&result);
@@ -65,6 +75,7 @@ private:
     }
 
     int32_t width_, height_;
+    Dc dcs_[4];
     TPlugin plugin_;
     bool loaded_ = false;
     bool initialised_ = false;
