@@ -43,7 +43,7 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
         return;
     }
     auto* pixels = static_cast<uint32_t*>(
-        EnsureBuffer(&s->pixels, static_cast<size_t>(width * height) * sizeof(uint32_t)));
+        EnsureBuffer(s, &s->pixels, static_cast<size_t>(width * height) * sizeof(uint32_t)));
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->pictureFile);
     const LoadImageProc load = HostLoadImage();
@@ -57,10 +57,10 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     StaticSettings* s = Settings(settings);
     const int64_t n = params.width > 0 && params.height > 0 ? int64_t{params.width} * params.height : 0;
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    const auto* picture = BufferAs<const uint32_t>(s->pixels);
+    const auto* picture = BufferAs<const uint32_t>(s, s->pixels);
     if (output && n > 0) {
         const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
-        if (s->usePicture && picture && BufferSize(s->pixels) >= bytes) {
+        if (s->usePicture && picture && BufferSize(s, s->pixels) >= bytes) {
             std::memcpy(output, picture, bytes);
         } else {
             std::fill_n(output, n, ColorRefToPixel(static_cast<uint32_t>(s->color)));
@@ -72,7 +72,7 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
 
 PLUGIN_EXPORT void done(PluginSettings* settings) {
     StaticSettings* s = Settings(settings);
-    FreeBuffer(s->pixels);
+    FreeBuffer(s, s->pixels);
     if (!s->usePicture) s->pictureFile[0] = 0;
     s->pixels = 0;
 }

@@ -89,6 +89,25 @@ TEST(StaticBackground, MissingPictureFallsBackToTheColourAndIsDroppedAtDone) {
     EXPECT_EQ(s->pixels, 0u);
 }
 
+TEST(StaticBackground, AHandleCopiedFromAnotherRecordCountsAsNone) {
+    const std::string file = testing::TempDir() + "static_copied.bmp";
+    WriteTinyBmp(file);
+    PluginInstance a("static.so", 4, 2);
+    PluginInstance b("static.so", 4, 2);
+    ASSERT_TRUE(a.Loaded() && b.Loaded());
+    auto* sa = a.Settings<StaticSettings>();
+    std::strcpy(sa->pictureFile, file.c_str());
+    sa->usePicture = 1;
+    a.Init();
+    // b's record arrives holding a's live handle, as a copied or hostile file would.
+    std::memcpy(b.Settings<StaticSettings>(), sa, sizeof(StaticSettings));
+    b.Init();
+    EXPECT_NE(b.Settings<StaticSettings>()->pixels, sa->pixels);
+    b.Done();
+    a.Render(0, 1);
+    EXPECT_EQ(a.output[0], 0xFFu);  // a's picture is still there
+}
+
 TEST(StaticBackground, EmptySurfaceWritesNothing) {
     PluginInstance p("static.so", 0, 0);
     ASSERT_TRUE(p.Loaded());
