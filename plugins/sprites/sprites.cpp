@@ -1,0 +1,258 @@
+// Sprites: up to sixteen pictures drawn as textured quadrilaterals that move
+// along keyframed paths over a background.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/surface/dc.h"
+#include "plugins/common/handle_table.h"
+#include "plugins/common/plugin_frame.h"
+#include "plugins/sprites/sprites_settings.h"
+
+const PluginDescription kPluginDescription = {
+    "Sprites",
+    "Default",
+    PLUGIN_KIND_EFFECT,
+    sizeof(SpritesSettings),
+    kSpriteCount,
+    0,
+    "Sprites! (What else?)",
+    "Sprites - Candlewheel 1999",
+    0,
+    0,
+};
+
+DEFINE_PLUGIN_ICON(0xC06030);
+
+namespace {
+
+// Largest surface the plug-in draws on; the host's is 320 x 240.
+constexpr int64_t kMaxSide = 8192;
+constexpr int64_t kMaxPixels = int64_t{1} << 23;
+
+// Output coordinates are kept well inside 64-bit 16.16 arithmetic.
+constexpr float kMaxCoordinate = 1 << 30;
+
+// A crossing of an edge with a row: x, u, v in 16.16 fixed point.
+struct EdgeEntry {
+    int64_t x, u, v;
+    int64_t full;  // 0: empty
+};
+
+struct Point {
+    int64_t x, y, u, v;
+};
+
+SpritesSettings* Settings(PluginSettings* settings) {
+    return reinterpret_cast<SpritesSettings*>(settings);
+}
+
+bool SurfaceFits(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           width * height <= kMaxPixels;
+}
+
+// Stage point to output pixel, truncating toward zero.
+int64_t ToOutput(float stage, float origin, float scale) {
+    const float v = (stage - origin) * scale;
+    if (std::isnan(v)) return 0;
+    return static_cast<int64_t>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
+}
+
+// The four stage corners of sprite i at time t (percent of the length).
+void StageCorners(const SpritesSettings* s, int i, float t, float sx[4], float sy[4]) {
+    const int n = std::clamp(s->keyCount[i], 0, kSpriteKeyCount);
+    const SpriteKey* keys = s->keys[i];
+    if (n == 0) {
+        const float left = 480 / 2 - 480 / 8, right = 480 / 2 + 480 / 8;
+        const float top = 360 / 2 - 360 / 8, bottom = 360 / 2 + 360 / 8;
+        const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
+        std::copy(xs, xs + 4, sx);
+        std::copy(ys, ys + 4, sy);
+        return;
+    }
+    auto use = [&](const SpriteKey& k) {
+        for (int c = 0; c < 4; ++c) {
+            sx[c] = k.x[c];
+            sy[c] = k.y[c];
+        }
+    };
+    for (int k = 0; k < n; ++k) {
+        if (keys[k].time == t) return use(keys[k]);
+    }
+    const SpriteKey* prev = nullptr;
+    for (int k = 0; k < n; ++k) {
+        if (keys[k].time < t) prev = &keys[k];
+    }
+    if (!prev) return use(keys[0]);
+    const SpriteKey* next = nullptr;
+    for (int k = 0; k < n && !next; ++k) {
+        if (keys[k].time > t) next = &keys[k];
+    }
+    if (!next) return use(keys[n - 1]);
+    const float f = (t - prev->time) / static_cast<float>(next->time - prev->time);
+    for (int c = 0; c < 4; ++c) {
+        sx[c] = prev->x[c] + f * static_cast<float>(next->x[c] - prev->x[c]);
+        sy[c] = prev->y[c] + f * static_cast<float>(next->y[c] - prev->y[c]);
+    }
+}
+
+class Rasterizer {
+public:
+    Rasterizer(uint32_t* output, int64_t width, int64_t height, EdgeEntry* table)
+        : output_(output), width_(width), height_(height), table_(table) {}
+
+    // Fills the quadrilateral with the texture (width x height pixels),
+    // leaving pixels equal to transparent out.
+    void Quad(const Point (&corner)[4], const uint32_t* texture, uint32_t transparent) {
+        texture_ = texture;
+        transparent_ = transparent;
+        for (int e = 0; e < 4; ++e) Edge(corner[e], corner[(e + 1) % 4]);
+    }
+
+private:
+    void Edge(const Point& a, const Point& b) {
+        if (a.y == b.y) return;
+        const Point& top = a.y < b.y ? a : b;
+        const Point& bottom = a.y < b.y ? b : a;
+        const int64_t dy = bottom.y - top.y;
+        const int64_t dx = (bottom.x - top.x) * 65536 / dy;
+        const int64_t du = (bottom.u - top.u) * 65536 / dy;
+        const int64_t dv = (bottom.v - top.v) * 65536 / dy;
+        // Rows outside the output are stepped over.
+        const int64_t first = std::max<int64_t>(top.y, 0);
+        const int64_t last = std::min<int64_t>(bottom.y, height_);
+        for (int64_t row = first; row < last; ++row) {
+            const int64_t k = row - top.y;
+            const EdgeEntry crossing{top.x * 65536 + k * dx, top.u * 65536 + k * du,
+                                     top.v * 65536 + k * dv, 1};
+            EdgeEntry& entry = table_[row];
+            if (!entry.full) {
+                entry = crossing;
+            } else {
+                Span(row, entry, crossing);
+                entry.full = 0;
+            }
+        }
+    }
+
+    void Span(int64_t row, const EdgeEntry& a, const EdgeEntry& b) {
+        const EdgeEntry& left = a.x <= b.x ? a : b;
+        const EdgeEntry& right = a.x <= b.x ? b : a;
+        const int64_t xl = left.x >> 16;
+        const int64_t xr = right.x >> 16;
+        if (xr == xl) return;
+        const int64_t du = (right.u - left.u) / (xr - xl);
+        const int64_t dv = (right.v - left.v) / (xr - xl);
+        const int64_t from = std::max<int64_t>(xl, 0);
+        const int64_t to = std::min<int64_t>(xr, width_);
+        int64_t u = left.u + (from - xl) * du;
+        int64_t v = left.v + (from - xl) * dv;
+        uint32_t* out = output_ + row * width_;
+        for (int64_t x = from; x < to; ++x, u += du, v += dv) {
+            const int64_t tu = u >> 16, tv = v >> 16;
+            if (tu < 0 || tu >= width_ || tv < 0 || tv >= height_) continue;
+            const uint32_t texel = texture_[tv * width_ + tu];
+            if (texel != transparent_) out[x] = texel;
+        }
+    }
+
+    uint32_t* output_;
+    int64_t width_, height_;
+    EdgeEntry* table_;
+    const uint32_t* texture_ = nullptr;
+    uint32_t transparent_ = 0;
+};
+
+void FreeAll(SpritesSettings* s) {
+    for (uint32_t& handle : s->spritePixels) {
+        FreeBuffer(s, handle);
+        handle = 0;
+    }
+    FreeBuffer(s, s->edgeTable);
+    s->edgeTable = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+PLUGIN_EXPORT void newdata(PluginSettings* settings) {
+    std::memset(settings, 0, sizeof(SpritesSettings));
+}
+
+PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
+    SpritesSettings* s = Settings(settings);
+    const int64_t width = params.width, height = params.height;
+    if (!SurfaceFits(width, height)) return;
+    const size_t pictureBytes = static_cast<size_t>(width * height) * sizeof(uint32_t);
+    const LoadImageProc load = HostLoadImage();
+    for (int i = 0; i < kSpriteCount; ++i) {
+        if (s->spriteFile[i][0] == 0) continue;
+        auto* pixels = static_cast<uint32_t*>(EnsureBuffer(s, &s->spritePixels[i], pictureBytes));
+        if (!pixels || !load) continue;
+        char file[PLUGIN_FILE_SLOT_SIZE];
+        CopySlot(file, s->spriteFile[i]);
+        load(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), file,
+             LOAD_IMAGE_SCALE);
+    }
+    const size_t tableBytes = static_cast<size_t>(height) * sizeof(EdgeEntry);
+    FreeBuffer(s, s->edgeTable);
+    s->edgeTable = AllocateBuffer(s, tableBytes);  // zero-filled: every entry empty
+}
+
+PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
+    SpritesSettings* s = Settings(settings);
+    const int64_t width = params.width, height = params.height;
+    auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
+    const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
+    if (!SurfaceFits(width, height) || !output) return 1;
+    const size_t n = static_cast<size_t>(width * height);
+
+    const double position = static_cast<double>(params.time);
+    const double length = static_cast<double>(params.duration);
+    const float t = static_cast<float>(position * 100 / length);
+
+    switch (s->background) {
+        case 0:
+            BitBlt(reinterpret_cast<Dc*>(params.outputDc), 0, 0, static_cast<int>(width),
+                   static_cast<int>(height), reinterpret_cast<const Dc*>(params.inputDc), 0, 0);
+            break;
+        case 1:
+            std::fill_n(output, n, 0xFFFFFFu);
+            break;
+        case 2:
+            std::fill_n(output, n, 0u);
+            break;
+        default:
+            break;
+    }
+
+    auto* table = BufferAs<EdgeEntry>(s, s->edgeTable);
+    if (!table || BufferSize(s, s->edgeTable) < static_cast<size_t>(height) * sizeof(EdgeEntry))
+        return 1;
+    Rasterizer rasterizer(output, width, height, table);
+    const float xs = static_cast<float>(width) / 160;
+    const float ys = static_cast<float>(height) / 120;
+    for (int i = 0; i < kSpriteCount; ++i) {
+        const auto* picture = BufferAs<const uint32_t>(s, s->spritePixels[i]);
+        if (!picture || BufferSize(s, s->spritePixels[i]) < n * sizeof(uint32_t)) continue;
+        const uint32_t* texture = s->useInput[i] ? input : picture;
+        if (!texture) continue;
+        float sx[4], sy[4];
+        StageCorners(s, i, t, sx, sy);
+        const int64_t u[4] = {0, width - 1, width - 1, 0};
+        const int64_t v[4] = {0, 0, height - 1, height - 1};
+        Point corner[4];
+        for (int c = 0; c < 4; ++c)
+            corner[c] = {ToOutput(sx[c], 160, xs), ToOutput(sy[c], 120, ys), u[c], v[c]};
+        rasterizer.Quad(corner, texture, s->transparent[i]);
+    }
+    return 1;
+}
+
+PLUGIN_EXPORT void done(PluginSettings* settings) {
+    FreeAll(Settings(settings));
+}
+
+}  // extern "C"
