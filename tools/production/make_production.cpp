@@ -12,6 +12,10 @@
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/sequence.h"
+#include "plugins/panorama/panorama_settings.h"
+#include "plugins/rampwipe/rampwipe_settings.h"
+#include "plugins/slidewipe/slidewipe_settings.h"
+#include "plugins/sprites/sprites_settings.h"
 #include "plugins/static/static_settings.h"
 #include "tools/production/pictures.h"
 
@@ -72,6 +76,48 @@ auto Colour(int32_t windowsColour) {
     };
 }
 
+auto SlideWipe(int32_t mode, int32_t direction) {
+    return [mode, direction](PluginSettings* s) {
+        auto* settings = reinterpret_cast<SlideWipeSettings*>(s);
+        settings->mode = mode;
+        settings->direction = direction;
+    };
+}
+
+auto Scroll(const char* path, int32_t factor) {
+    return [path, factor](PluginSettings* s) {
+        auto* settings = reinterpret_cast<PanoramaSettings*>(s);
+        std::strncpy(settings->pictureFile, path, sizeof(settings->pictureFile) - 1);
+        settings->factor = factor;
+    };
+}
+
+// One sprite: the moon rising from the lower left to the upper right of the
+// stage (the output is stage x 160 to 320, y 120 to 240), shrinking a little.
+auto MoonPath() {
+    return [](PluginSettings* s) {
+        auto* settings = reinterpret_cast<SpritesSettings*>(s);
+        std::strncpy(settings->spriteFile[0], "../data/moon.bmp", sizeof(settings->spriteFile[0]) - 1);
+        settings->background = 0;
+        settings->transparent[0] = 0;
+        const struct {
+            int16_t time, x, y, size;
+        } path[] = {{0, 150, 200, 50}, {50, 230, 140, 40}, {100, 300, 125, 30}};
+        settings->keyCount[0] = 3;
+        for (int k = 0; k < 3; ++k) {
+            SpriteKey& key = settings->keys[0][k];
+            key.time = path[k].time;
+            const int16_t x = path[k].x, y = path[k].y, d = path[k].size;
+            const int16_t xs[4] = {x, static_cast<int16_t>(x + d), static_cast<int16_t>(x + d), x};
+            const int16_t ys[4] = {y, y, static_cast<int16_t>(y + d), static_cast<int16_t>(y + d)};
+            for (int c = 0; c < 4; ++c) {
+                key.x[c] = xs[c];
+                key.y[c] = ys[c];
+            }
+        }
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,12 +134,19 @@ int main(int argc, char** argv) {
         const char* name;
         Picture (*paint)(int, int);
     } pictures[] = {{"valley.bmp", PaintValley}, {"tower.bmp", PaintTower},
-                    {"rings.bmp", PaintRings}, {"title.bmp", PaintTitle}};
+                    {"rings.bmp", PaintRings}, {"title.bmp", PaintTitle},
+                    {"moon.bmp", PaintMoon}};
     for (const auto& p : pictures) {
         if (!WriteBmp(data + "/" + p.name, p.paint(kWidth, kHeight))) {
             std::fprintf(stderr, "make_production: cannot write %s/%s\n", data.c_str(), p.name);
             return 1;
         }
+    }
+
+    // The scrolling picture is three screens wide.
+    if (!WriteBmp(data + "/panorama.bmp", PaintValley(3 * kWidth, kHeight))) {
+        std::fprintf(stderr, "make_production: cannot write %s/panorama.bmp\n", data.c_str());
+        return 1;
     }
 
     TPluginManager manager;
@@ -105,17 +158,20 @@ int main(int argc, char** argv) {
     // About a minute at 62.5 units per second (16 ms a unit). Pictures are
     // named as the player, running in its own folder, finds them.
     const char* kStatic = "Static Background";
-    timeline.Add(0, kStatic, 0, 959, ShowPicture("../data/title.bmp"));
-    timeline.Add(0, kStatic, 960, 1919, ShowPicture("../data/valley.bmp"));
-    timeline.Add(0, kStatic, 1920, 2879, ShowPicture("../data/tower.bmp"));
-    timeline.Add(0, kStatic, 2880, 3839, ShowPicture("../data/rings.bmp"));
-    // White flashes on the cuts.
-    for (int32_t cut : {960, 1920, 2880})
-        timeline.Add(1, kStatic, cut - 8, cut + 23, Colour(0xFFFFFF), 1, 96);
-    // The rings laid over the tower, then tinted.
-    timeline.Add(2, kStatic, 2240, 2800, ShowPicture("../data/rings.bmp"), 4, 64);
+    // Scenes on the first track, joined by faders.
+    timeline.Add(0, kStatic, 0, 927, ShowPicture("../data/title.bmp"));
+    timeline.Add(0, "Slidewipe", 928, 991, SlideWipe(0, 0));
+    timeline.Add(0, "Scrolling Picture", 992, 1887, Scroll("../data/panorama.bmp", 3));
+    timeline.Add(0, "Ramp Wipe", 1888, 1983, nullptr);
+    timeline.Add(0, kStatic, 1984, 2847, ShowPicture("../data/tower.bmp"));
+    timeline.Add(0, "Slidewipe", 2848, 2911, SlideWipe(3, 2));
+    timeline.Add(0, kStatic, 2912, 3839, ShowPicture("../data/rings.bmp"));
+    // The moon crosses the tower's sky.
+    timeline.Add(1, "Sprites", 2000, 2840, MoonPath());
+    // White flashes on the cuts without a fader.
+    timeline.Add(2, kStatic, 1880, 1903, Colour(0xFFFFFF), 1, 96);
+    // The rings tinted, then darker towards the end.
     timeline.Add(3, kStatic, 3040, 3600, Colour(0x80C0FF), 2, 200);
-    // Darker towards the end.
     timeline.Add(3, kStatic, 3680, 3839, Colour(0x303030), 3, 255);
 
     // Saving the compiled form reads the pictures by their names.

@@ -1,5 +1,6 @@
 #include "tools/production/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -148,6 +149,23 @@ Picture PaintRings(int w, int h) {
             const int v = ring ^ spoke;
             p.Set(x, y, v ? Rgb(static_cast<int>(120 + d / 2), 60, 200 - static_cast<int>(d / 3))
                           : Rgb(10, static_cast<int>(40 + d / 3), 60));
+        }
+    return p;
+}
+
+Picture PaintMoon(int w, int h) {
+    Picture p(w, h);
+    const double r = std::min(w, h) * 0.45;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / r, dy = (y - h / 2.0) / r;
+            const double d = dx * dx + dy * dy;
+            if (d >= 1) continue;
+            // Lit from the upper left, with a few darker seas.
+            const double light = 0.55 + 0.45 * (-dx * 0.6 - dy * 0.6 + std::sqrt(1 - d) * 0.5);
+            const bool sea = std::hypot(dx + 0.3, dy - 0.2) < 0.25 || std::hypot(dx - 0.35, dy + 0.3) < 0.18;
+            const int v = static_cast<int>(255 * light * (sea ? 0.75 : 1.0));
+            p.Set(x, y, Rgb(v, v, v - 20 > 1 ? v - 20 : 1));
         }
     return p;
 }

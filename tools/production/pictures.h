@@ -22,5 +22,7 @@ Picture PaintValley(int w, int h);
 Picture PaintTower(int w, int h);
 // Concentric rings, good for the xor and add modes.
 Picture PaintRings(int w, int h);
+// A pale moon on black, for a sprite whose black is transparent.
+Picture PaintMoon(int w, int h);
 // "MIRADOR 77" in block letters on a dark band.
 Picture PaintTitle(int w, int h);
