@@ -1,0 +1,80 @@
+#include "plugins/outlines/outlines_settings.h"
+#include "tests/plugins/plugin_fixture.h"
+
+namespace {
+
+TEST(Outlines, DescribesItselfAsTheFrameSays) {
+    PluginInstance p("outlines.so");
+    ASSERT_TRUE(p.Loaded());
+    EXPECT_STREQ(p.Plugin().info.name, "Outline");
+    EXPECT_STREQ(p.Plugin().info.category, "Filter");
+    EXPECT_EQ(p.Plugin().info.settingsSize, 12);
+    EXPECT_EQ(p.Plugin().info.flag, 0);
+    EXPECT_EQ(p.Plugin().info.pictureSlots, 0);
+    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
+    EXPECT_EQ(p.Plugin().kind, 0);
+    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 1);
+    auto* s = p.Settings<OutlinesSettings>();
+    EXPECT_EQ(s->changed, 1);
+    EXPECT_EQ(s->reserved, 1);
+    EXPECT_EQ(s->diffTable, 0u);
+}
+
+// One pixel over another: the output of the upper one.
+TEST(Outlines, ComputesEachByteFromThePixelBelowAndItsOwnGreen) {
+    struct Case {
+        uint32_t upper, lower, expected;
+    };
+    const Case cases[] = {
+        {0xFFFFFF, 0x000000, 0xDEFFFFFF},  // white over black
+        {0x000000, 0xFFFFFF, 0xDEFFFFFF},
+        {0x808080, 0x808080, 0xDE000000},  // grey on grey
+        {0x102030, 0x102030, 0xDE100010},  // blue and red by their distance from green
+        {0x00FF00, 0x00FF00, 0xDEFF00FF},
+        {0x0000FF, 0x000000, 0xDE0000FF},  // 255 + 255 saturates
+        {0xFF00FF, 0x000000, 0xDEFF00FF},
+        {0x20A040, 0x6010F0, 0xDEC090FF},      // red 0x40 + 0x80, green 0x90, blue 0xB0 + 0x60
+        {0x11223344, 0x55667788, 0xDE554455},  // fourth bytes are ignored
+    };
+    for (const Case& c : cases) {
+        PluginInstance p("outlines.so", 1, 2);
+        ASSERT_TRUE(p.Loaded());
+        p.input = {c.upper, c.lower};
+        p.Init();
+        EXPECT_EQ(p.Render(0, 1), 1);
+        EXPECT_EQ(p.output[0], c.expected) << std::hex << c.upper << " over " << c.lower;
+        EXPECT_EQ(p.output[1], 0xDEADBEEF);
+    }
+}
+
+TEST(Outlines, UniformInputLeavesTheLastRowAndFourthBytes) {
+    PluginInstance p("outlines.so", 7, 4);
+    ASSERT_TRUE(p.Loaded());
+    std::fill(p.input.begin(), p.input.end(), 0xAA3050C0);
+    for (size_t k = 0; k < p.output.size(); ++k)
+        p.output[k] = static_cast<uint32_t>(k) << 24 | 0x777777;
+    p.Init();
+    p.Render(5, 10);
+    for (size_t k = 0; k < 7 * 3; ++k)
+        EXPECT_EQ(p.output[k], static_cast<uint32_t>(k) << 24 | 0x200070) << k;
+    for (size_t k = 7 * 3; k < p.output.size(); ++k)
+        EXPECT_EQ(p.output[k], static_cast<uint32_t>(k) << 24 | 0x777777) << k;
+}
+
+TEST(Outlines, WithoutItsTableDrawsNothing) {
+    PluginInstance p("outlines.so", 4, 4);
+    ASSERT_TRUE(p.Loaded());
+    EXPECT_EQ(p.Render(0, 1), 0);  // before init
+    p.Init();
+    auto* s = p.Settings<OutlinesSettings>();
+    EXPECT_NE(s->diffTable, 0u);
+    p.Done();
+    EXPECT_EQ(s->diffTable, 0u);
+    EXPECT_EQ(p.Render(0, 1), 0);
+    // A table handle from a stored record is not one of this run's.
+    s->diffTable = 0x5EED0001;
+    EXPECT_EQ(p.Render(0, 1), 0);
+    for (uint32_t v : p.output) EXPECT_EQ(v, 0xDEADBEEF);
+}
+
+}  // namespace
