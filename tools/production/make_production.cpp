@@ -12,6 +12,7 @@
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/sequence.h"
+#include "plugins/dots/dots_settings.h"
 #include "plugins/panorama/panorama_settings.h"
 #include "plugins/rampwipe/rampwipe_settings.h"
 #include "plugins/slidewipe/slidewipe_settings.h"
@@ -73,6 +74,18 @@ auto ShowPicture(const char* path) {
 auto Colour(int32_t windowsColour) {
     return [windowsColour](PluginSettings* s) {
         reinterpret_cast<StaticSettings*>(s)->color = windowsColour;
+    };
+}
+
+// Dots between two colours; a negative bias keeps bright pictures from
+// merging into solid light.
+auto Halftone(int32_t low, int32_t high, int32_t cell, int32_t bias) {
+    return [=](PluginSettings* s) {
+        auto* settings = reinterpret_cast<DotsSettings*>(s);
+        settings->lowColor = low;
+        settings->highColor = high;
+        settings->cellSize = cell;
+        settings->bias = bias;
     };
 }
 
@@ -170,6 +183,10 @@ int main(int argc, char** argv) {
     timeline.Add(1, "Sprites", 2000, 2840, MoonPath());
     // White flashes on the cuts without a fader.
     timeline.Add(2, kStatic, 1880, 1903, Colour(0xFFFFFF), 1, 96);
+    // The rings through the filters: halftone dots, added outlines, a blur.
+    timeline.Add(2, "Dots", 2912, 3199, Halftone(0x101040, 0xFFC060, 8, -190));
+    timeline.Add(2, "Outline", 3200, 3519, nullptr, 1, 160);
+    timeline.Add(2, "Blur 2x2", 3600, 3839, nullptr);
     // The rings tinted, then darker towards the end.
     timeline.Add(3, kStatic, 3040, 3600, Colour(0x80C0FF), 2, 200);
     timeline.Add(3, kStatic, 3680, 3839, Colour(0x303030), 3, 255);
