@@ -35,7 +35,7 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImag
     info->reserved = 0;
     info->layoutTag = PLUGIN_LAYOUT_TAG;
     info->pictureSlots = kPluginDescription.pictureSlots;
-    info->singleSlots = 0;
+    info->singleSlots = kPluginDescription.singleSlots;
     loadImage = hostLoadImage;
     imageFilter = hostImageFilter;
     return info;

@@ -19,6 +19,7 @@ struct PluginDescription {
     const char* aboutText;
     int32_t aboutStyle;  // message box style bits
     int32_t editResult;
+    int32_t singleSlots = 0;  // further file-name slots, not embedded
 };
 
 // Each plug-in library defines its description.

@@ -64,7 +64,11 @@ TEST_F(DiskAudioTest, TheDeviceGetsExactlyTheDecodedMusic) {
     EXPECT_TRUE(boxes.entries.empty()) << Texts().front();
     EXPECT_GT(display.flips, 500);
 
-    const Bytes played = ReadAll(output);
+    Bytes played = ReadAll(output);
+    // The reset at the end may leave the device's last chunk silent.
+    while (played.size() >= 4 && !played[played.size() - 1] && !played[played.size() - 2] &&
+           !played[played.size() - 3] && !played[played.size() - 4])
+        played.resize(played.size() - 4);
     const Bytes decoded = Reference(root_, (root_ / "data" / "mirador.mp3").string());
     ASSERT_GT(decoded.size(), 0u);
     // The device may play silence before the first buffer arrives; from the

@@ -1,0 +1,170 @@
+// 3ds Player: plays a keyframed 3ds scene, rendered in software.
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/surface/dc.h"
+#include "platform/ui/message_box.h"
+#include "plugins/common/handle_table.h"
+#include "plugins/common/plugin_frame.h"
+#include "plugins/generic/generic_settings.h"
+#include "plugins/generic/scene_loader.h"
+#include "plugins/generic/scene_renderer.h"
+
+// Twenty picture slots for the scene's textures, and the scene file itself
+// as a single slot (referenced, not embedded).
+const PluginDescription kPluginDescription = {
+    "3ds Player", "Demo Effects", PLUGIN_KIND_EFFECT, sizeof(GenericSettings), 20, 0,
+    "3DS Player", "3ds Player - Candlewheel 1999", MB_OK, 0, 1,
+};
+
+namespace {
+
+// Scene files larger than this are refused rather than read.
+constexpr long kMaxSceneFileBytes = 64L << 20;
+
+GenericSettings* Settings(PluginSettings* settings) {
+    return reinterpret_cast<GenericSettings*>(settings);
+}
+
+// A run-time object kept in one of the record's handle buffers.
+template <typename T>
+T* ObjectOf(const GenericSettings* s, uint32_t handle) {
+    if (BufferSize(s, handle) != sizeof(T)) return nullptr;
+    return BufferAs<T>(s, handle);
+}
+
+template <typename T>
+T* CreateObject(const GenericSettings* s, uint32_t* handle) {
+    *handle = AllocateBuffer(s, sizeof(T));
+    void* memory = BufferOf(s, *handle);
+    if (!memory) {
+        *handle = 0;
+        return nullptr;
+    }
+    return new (memory) T();
+}
+
+template <typename T>
+void DestroyObject(const GenericSettings* s, uint32_t* handle) {
+    if (T* object = ObjectOf<T>(s, *handle)) {
+        object->~T();
+        FreeBuffer(s, *handle);
+    }
+    *handle = 0;
+}
+
+void FreeAll(GenericSettings* s) {
+    DestroyObject<scene::Scene>(s, &s->scene);
+    DestroyObject<scene::RasterContext>(s, &s->rasterContext);
+}
+
+// The whole file, or false when it cannot be opened or read.
+bool ReadFile(const char* name, std::vector<uint8_t>& bytes, bool& tooLarge) {
+    tooLarge = false;
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return false;
+    bool ok = true;
+    uint8_t block[65536];
+    for (;;) {
+        const size_t n = std::fread(block, 1, sizeof block, file);
+        if (n == 0) {
+            ok = !std::ferror(file);
+            break;
+        }
+        if (bytes.size() + n > static_cast<size_t>(kMaxSceneFileBytes)) {
+            tooLarge = true;
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    std::fclose(file);
+    return ok;
+}
+
+void RecordPictures(GenericSettings* s, const scene::Scene& scene) {
+    for (auto& slot : s->pictureFiles) slot[0] = 0;
+    int next = 0;
+    for (int i = 0; i < scene.materialCount && next < 20; ++i) {
+        const scene::Material& m = scene.materials[i];
+        if (!m.textureMap && !m.reflectionMap) continue;
+        std::snprintf(s->pictureFiles[next++], PLUGIN_FILE_SLOT_SIZE, "%s", m.mapFile);
+    }
+}
+
+}  // namespace
+
+DEFINE_PLUGIN_ICON(0x208040);
+
+extern "C" {
+
+PLUGIN_EXPORT void newdata(PluginSettings* settings) {
+    GenericSettings* s = Settings(settings);
+    s->changed = 1;
+    s->reserved = 1;
+    for (auto& slot : s->pictureFiles) slot[0] = 0;
+    s->sceneFile[0] = 0;
+    s->clearDepth = 0;
+    s->scene = 0;
+    s->rasterContext = 0;
+}
+
+PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
+    GenericSettings* s = Settings(settings);
+    FreeAll(s);
+    char file[PLUGIN_FILE_SLOT_SIZE];
+    CopySlot(file, s->sceneFile);
+    if (file[0] == 0) return;
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    if (!ReadFile(file, bytes, tooLarge)) {
+        if (tooLarge) ShowMessage(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
+        return;
+    }
+    scene::Scene* scene = CreateObject<scene::Scene>(s, &s->scene);
+    if (!scene || !CreateObject<scene::RasterContext>(s, &s->rasterContext)) {
+        FreeAll(s);
+        return;
+    }
+    const scene::LoadResult result =
+        scene::ReadScene(bytes.data(), bytes.size(), *scene, HostLoadImage());
+    if (result.status == scene::LoadStatus::kDamaged)
+        ShowMessage(std::string(file) + ": " + result.message, "3DS Player", MB_OK);
+    RecordPictures(s, *scene);
+}
+
+PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
+    GenericSettings* s = Settings(settings);
+    scene::Scene* scene = ObjectOf<scene::Scene>(s, s->scene);
+    if (!scene) {
+        TextOutA(reinterpret_cast<Dc*>(params.outputDc), 0, 0, "3ds file not found");
+        return 0;
+    }
+    scene::RasterContext* context = ObjectOf<scene::RasterContext>(s, s->rasterContext);
+    if (!context) context = CreateObject<scene::RasterContext>(s, &s->rasterContext);
+    float frame = NAN;  // no length: the pose stays
+    if (params.duration != 0) {
+        const double fraction =
+            static_cast<double>(params.time) / static_cast<double>(params.duration);
+        frame = static_cast<float>(fraction * (static_cast<double>(scene->lastFrame) - 1.0));
+    }
+    const bool sized =
+        params.width > 0 && params.height > 0 && params.width <= 16384 && params.height <= 16384;
+    auto* pixels = reinterpret_cast<uint32_t*>(params.outputPixels);
+    if (!context || !sized) {
+        scene::AnimateScene(*scene, frame);
+        return 1;
+    }
+    scene::RenderScene(*scene, *context, pixels, static_cast<int>(params.width),
+                       static_cast<int>(params.height), frame, s->clearDepth == 1);
+    return 1;
+}
+
+PLUGIN_EXPORT void done(PluginSettings* settings) {
+    FreeAll(Settings(settings));
+}
+
+}  // extern "C"
