@@ -12,7 +12,7 @@
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
 #include "plugins/generic/generic_settings.h"
-#include "tests/plugins/generic/scene_writer.h"
+#include "tools/scene/scene_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugins/generic/generic_settings.h"
-#include "tests/plugins/generic/scene_writer.h"
+#include "tools/scene/scene_writer.h"
 
 namespace sw = scene_writer;
 

@@ -13,12 +13,14 @@
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/sequence.h"
 #include "plugins/dots/dots_settings.h"
+#include "plugins/generic/generic_settings.h"
 #include "plugins/panorama/panorama_settings.h"
 #include "plugins/rampwipe/rampwipe_settings.h"
 #include "plugins/slidewipe/slidewipe_settings.h"
 #include "plugins/sprites/sprites_settings.h"
 #include "plugins/static/static_settings.h"
 #include "tools/production/pictures.h"
+#include "tools/production/production_scene.h"
 
 namespace {
 
@@ -86,6 +88,13 @@ auto Halftone(int32_t low, int32_t high, int32_t cell, int32_t bias) {
         settings->highColor = high;
         settings->cellSize = cell;
         settings->bias = bias;
+    };
+}
+
+auto SceneFile(const char* path) {
+    return [path](PluginSettings* s) {
+        auto* settings = reinterpret_cast<GenericSettings*>(s);
+        std::strncpy(settings->sceneFile, path, sizeof(settings->sceneFile) - 1);
     };
 }
 
@@ -162,6 +171,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The 3D scene wears the rings.
+    scene_writer::Save(data + "/scene.3ds",
+                       scene_writer::Write(ProductionScene("../data/rings.bmp")));
+
     TPluginManager manager;
     manager.loadImage = LoadImage;
     manager.imageFilter = ImageFilter;
@@ -178,17 +191,16 @@ int main(int argc, char** argv) {
     timeline.Add(0, "Ramp Wipe", 1888, 1983, nullptr);
     timeline.Add(0, kStatic, 1984, 2847, ShowPicture("../data/tower.bmp"));
     timeline.Add(0, "Slidewipe", 2848, 2911, SlideWipe(3, 2));
-    timeline.Add(0, kStatic, 2912, 3839, ShowPicture("../data/rings.bmp"));
+    timeline.Add(0, "3ds Player", 2912, 3839, SceneFile("../data/scene.3ds"));
     // The moon crosses the tower's sky.
     timeline.Add(1, "Sprites", 2000, 2840, MoonPath());
     // White flashes on the cuts without a fader.
     timeline.Add(2, kStatic, 1880, 1903, Colour(0xFFFFFF), 1, 96);
-    // The rings through the filters: halftone dots, added outlines, a blur.
-    timeline.Add(2, "Dots", 2912, 3199, Halftone(0x101040, 0xFFC060, 8, -190));
-    timeline.Add(2, "Outline", 3200, 3519, nullptr, 1, 160);
+    // The scene through the filters: halftone dots, added outlines, a blur.
+    timeline.Add(2, "Dots", 3300, 3459, Halftone(0x101040, 0xFFC060, 8, -190));
+    timeline.Add(2, "Outline", 3460, 3599, nullptr, 1, 160);
     timeline.Add(2, "Blur 2x2", 3600, 3839, nullptr);
-    // The rings tinted, then darker towards the end.
-    timeline.Add(3, kStatic, 3040, 3600, Colour(0x80C0FF), 2, 200);
+    // Darker towards the end.
     timeline.Add(3, kStatic, 3680, 3839, Colour(0x303030), 3, 255);
 
     // Saving the compiled form reads the pictures by their names.

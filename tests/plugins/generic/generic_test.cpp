@@ -3,7 +3,7 @@
 
 #include "platform/ui/message_box.h"
 #include "plugins/generic/generic_settings.h"
-#include "tests/plugins/generic/scene_writer.h"
+#include "tools/scene/scene_writer.h"
 #include "tests/plugins/plugin_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tests/plugins/generic/scene_writer.h"
+#include "tools/scene/scene_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "plugins/generic/scene_loader.h"
-#include "tests/plugins/generic/scene_writer.h"
+#include "tools/scene/scene_writer.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Writes small 3ds scene files from code, for tests and fuzz seeds.
+// Writes 3ds scene files from code: the production's scene, test scenes and
+// fuzz seeds.
 #pragma once
 
 #include <array>
