@@ -45,3 +45,16 @@ function(cw_fuzz_target name source)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endfunction()
+
+# A libFuzzer target that hands a plug-in its stored settings from the input
+# (fuzz/plugin_settings), with a short smoke run; extra arguments are seed
+# folders for it.
+function(cw_plugin_settings_fuzz plugin)
+    set(target ${plugin}_settings_fuzz)
+    cw_fuzz_target(${target} ${CMAKE_SOURCE_DIR}/fuzz/plugin_settings/plugin_settings_fuzz.cpp)
+    target_link_libraries(${target} PRIVATE cwplayer_lib)
+    target_compile_definitions(${target} PRIVATE PLUGIN_DIR="${CW_PLUGIN_DIR}/"
+        PLUGIN_FILE="${plugin}.so")
+    add_dependencies(${target} ${plugin})
+    add_test(NAME ${target}_smoke COMMAND ${target} -runs=2000 -seed=1 ${ARGN})
+endfunction()

@@ -1,5 +1,6 @@
 // Writes the seed records of the panorama settings fuzzer into the folder
-// named on the command line; each seed is a record plus one surface byte.
+// named on the command line; each seed is a record, a control byte (the loader answers) and a
+// surface byte.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,8 @@ namespace {
 void Write(const std::string& path, const PanoramaSettings& s, unsigned char shape) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(&s, sizeof(s), 1, f);
+        const unsigned char control = 0;
+        std::fwrite(&control, 1, 1, f);
         std::fwrite(&shape, 1, 1, f);
         std::fclose(f);
     }

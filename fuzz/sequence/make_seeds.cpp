@@ -1,4 +1,5 @@
 // Writes a few valid sequence files as fuzzing seeds into the given folder.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
             e->InsertAfter(track->EffectBefore(e->start));
         }
         const std::string path = folder + "/seed" + std::to_string(variant) + ".cws";
+        std::remove(path.c_str());  // a second run writes them anew
         if (sequence.Save(path.c_str()) != 1) return 1;
     }
     return 0;
