@@ -4,11 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/memcpy_ratio.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/blend.h"
 #include "player/sequence/player.h"
@@ -109,39 +109,10 @@ void BM_RenderAtFourTracks(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAtFourTracks);
 
-// Collects the times so the blends can be stated as multiples of memcpy.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // Single runs, or the median of repetitions; processor time, which a
-        // busy machine disturbs less than wall time.
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto memcpyTime = times_.find("BM_Memcpy");
-        if (memcpyTime == times_.end() || memcpyTime->second <= 0) return;
-        std::printf("\nBlend time as a multiple of memcpy of the same %zu bytes (target <= 3):\n",
-                    kBytes);
-        for (const auto& [name, time] : times_)
-            if (name.rfind("BM_Blend", 0) == 0)
-                std::printf("  %-28s %6.2fx\n", name.c_str(), time / memcpyTime->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithMemcpyRatios(
+        argc, argv,
+        "Blend time as a multiple of memcpy of the same 307,200 bytes (target <= 3):", "BM_Blend");
 }

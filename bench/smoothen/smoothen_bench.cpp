@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/memcpy_ratio.h"
 #include "platform/surface/dc.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
@@ -135,38 +135,10 @@ BENCHMARK_CAPTURE(BM_Plugin, smoothen, "smoothen.so");
 BENCHMARK_CAPTURE(BM_Plugin, dots, "dots.so");
 BENCHMARK_CAPTURE(BM_Plugin, outlines, "outlines.so");
 
-// States every run as a multiple of memcpy of the same bytes in this run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            if (run.error_occurred) continue;
-            times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto memcpyTime = times_.find("BM_Memcpy");
-        if (memcpyTime == times_.end() || memcpyTime->second <= 0) return;
-        std::printf("\nTime per 320 x 240 frame as a multiple of memcpy of the same %zu bytes:\n",
-                    kBytes);
-        for (const auto& [name, time] : times_)
-            if (name != "BM_Memcpy")
-                std::printf("  %-28s %7.2fx\n", name.c_str(), time / memcpyTime->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithMemcpyRatios(
+        argc, argv,
+        "Time per 320 x 240 frame as a multiple of memcpy of the same 307,200 bytes:", "");
 }
