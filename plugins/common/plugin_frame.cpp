@@ -1,5 +1,7 @@
 #include "plugins/common/plugin_frame.h"
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "platform/ui/message_box.h"
@@ -14,7 +16,16 @@ void CopyText(char* out, size_t size, const char* text) {
     std::strncpy(out, text, size - 1);
 }
 
+using HostMessageBox = int (*)(const char* text, const char* caption, int style);
+
 }  // namespace
+
+int PluginMessageBox(const std::string& text, const std::string& caption, int style) {
+    static const auto host =
+        reinterpret_cast<HostMessageBox>(dlsym(RTLD_DEFAULT, "CandlewheelMessageBox"));
+    if (host) return host(text.c_str(), caption.c_str(), style);
+    return ShowMessage(text, caption, style);
+}
 
 LoadImageProc HostLoadImage() { return loadImage; }
 ImageFilterProc HostImageFilter() { return imageFilter; }
@@ -41,10 +52,9 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImag
     return info;
 }
 
-// The about box goes through this library's own message boxes (standard error
-// when no dialog backend is installed); the owner window is not used.
+// The about box; the owner window is not used.
 PLUGIN_EXPORT int32_t aboutdialog(int32_t, void*, int32_t) {
-    return ShowMessage(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
+    return PluginMessageBox(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
                        kPluginDescription.aboutStyle);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "plugin_interface/plugin_interface.h"
 
@@ -24,6 +25,10 @@ struct PluginDescription {
 
 // Each plug-in library defines its description.
 extern const PluginDescription kPluginDescription;
+
+// A message box through the program's message box service (standard error
+// when the library runs without one); returns the button pressed.
+int PluginMessageBox(const std::string& text, const std::string& caption, int style);
 
 // The host's picture loader handed over in handshake (null before).
 LoadImageProc HostLoadImage();

@@ -121,7 +121,7 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
     if (!ReadFile(file, bytes, tooLarge)) {
-        if (tooLarge) ShowMessage(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
+        if (tooLarge) PluginMessageBox(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
         return;
     }
     scene::Scene* scene = CreateObject<scene::Scene>(s, &s->scene);
@@ -132,7 +132,7 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
     const scene::LoadResult result =
         scene::ReadScene(bytes.data(), bytes.size(), *scene, HostLoadImage());
     if (result.status == scene::LoadStatus::kDamaged)
-        ShowMessage(std::string(file) + ": " + result.message, "3DS Player", MB_OK);
+        PluginMessageBox(std::string(file) + ": " + result.message, "3DS Player", MB_OK);
     RecordPictures(s, *scene);
 }
 

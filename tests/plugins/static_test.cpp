@@ -39,6 +39,17 @@ TEST(StaticBackground, DescribesItselfAsTheFrameSays) {
     EXPECT_EQ(s->usePicture, 0);
 }
 
+TEST(StaticBackground, AboutBoxGoesThroughThePlayersMessageBoxes) {
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    PluginInstance p("static.so");
+    ASSERT_TRUE(p.Loaded());
+    EXPECT_EQ(p.Plugin().aboutdialog(0, nullptr, 0), IDOK);
+    ASSERT_EQ(boxes.entries.size(), 1u);
+    EXPECT_EQ(boxes.entries[0].caption, "Static Background");
+    EXPECT_EQ(boxes.entries[0].style, MB_OK);
+}
+
 TEST(StaticBackground, FillsWithItsColour) {
     PluginInstance p("static.so");
     ASSERT_TRUE(p.Loaded());
