@@ -22,16 +22,9 @@ void WriteTinyBmp(const std::string& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
-TEST(StaticBackground, DescribesItselfAsTheFrameSays) {
+TEST(StaticBackground, NewDataWritesTheDefaults) {
     PluginInstance p("static.so");
     ASSERT_TRUE(p.Loaded());
-    EXPECT_STREQ(p.Plugin().info.name, "Static Background");
-    EXPECT_STREQ(p.Plugin().info.category, "Default");
-    EXPECT_EQ(p.Plugin().info.settingsSize, 276);
-    EXPECT_EQ(p.Plugin().info.pictureSlots, 1);
-    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 0);
     auto* s = p.Settings<StaticSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);

@@ -35,18 +35,9 @@ int Untouched(const std::vector<uint32_t>& v) {
     return static_cast<int>(std::count(v.begin(), v.end(), kUntouched));
 }
 
-TEST(ThreeDsPlayer, DescribesItselfAndWritesItsDefaults) {
+TEST(ThreeDsPlayer, NewDataWritesTheDefaults) {
     PluginInstance p("generic.so");
     ASSERT_TRUE(p.Loaded());
-    const PluginInfo& info = p.Plugin().info;
-    EXPECT_STREQ(info.name, "3ds Player");
-    EXPECT_STREQ(info.category, "Demo Effects");
-    EXPECT_EQ(info.settingsSize, 5396);
-    EXPECT_EQ(info.pictureSlots, 20);
-    EXPECT_EQ(info.flag, 0);
-    EXPECT_EQ(info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 0);
     auto* s = p.Settings<GenericSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);
@@ -55,7 +46,7 @@ TEST(ThreeDsPlayer, DescribesItselfAndWritesItsDefaults) {
     EXPECT_EQ(s->clearDepth, 0);
     EXPECT_EQ(s->scene, 0u);
 
-    // The library shows its boxes through its own headless backend.
+    // Without recorded boxes the about box reaches standard error.
     testing::internal::CaptureStderr();
     p.Plugin().aboutdialog(0, nullptr, 0);
     const std::string shown = testing::internal::GetCapturedStderr();

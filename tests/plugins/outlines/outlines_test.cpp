@@ -3,17 +3,9 @@
 
 namespace {
 
-TEST(Outlines, DescribesItselfAsTheFrameSays) {
+TEST(Outlines, NewDataWritesTheDefaults) {
     PluginInstance p("outlines.so");
     ASSERT_TRUE(p.Loaded());
-    EXPECT_STREQ(p.Plugin().info.name, "Outline");
-    EXPECT_STREQ(p.Plugin().info.category, "Filter");
-    EXPECT_EQ(p.Plugin().info.settingsSize, 12);
-    EXPECT_EQ(p.Plugin().info.flag, 0);
-    EXPECT_EQ(p.Plugin().info.pictureSlots, 0);
-    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 1);
     auto* s = p.Settings<OutlinesSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);

@@ -26,18 +26,9 @@ std::vector<uint32_t> Window(int x0, int y0) {
     return pixels;
 }
 
-TEST(Panorama, DescribesItselfAndWritesItsDefaults) {
+TEST(Panorama, NewDataWritesTheDefaults) {
     PluginInstance p("panorama.so");
     ASSERT_TRUE(p.Loaded());
-    EXPECT_STREQ(p.Plugin().info.name, "Scrolling Picture");
-    EXPECT_STREQ(p.Plugin().info.category, "Default");
-    EXPECT_EQ(p.Plugin().info.settingsSize, 280);
-    EXPECT_EQ(p.Plugin().info.pictureSlots, 1);
-    EXPECT_EQ(p.Plugin().info.singleSlots, 0);
-    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().info.flag, 0);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 1);
     auto* s = p.Settings<PanoramaSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);

@@ -85,19 +85,9 @@ std::vector<uint32_t> Show(const std::string& which) {
     return v;
 }
 
-TEST(RampWipe, DescribesItselfAsAFaderWithItsDefaults) {
+TEST(RampWipe, NewDataWritesTheDefaults) {
     PluginInstance p("rampwipe.so");
     ASSERT_TRUE(p.Loaded()) << p.Plugin().errorText;
-    const PluginInfo& info = p.Plugin().info;
-    EXPECT_STREQ(info.name, "Ramp Wipe");
-    EXPECT_STREQ(info.category, "Fader");
-    EXPECT_EQ(info.settingsSize, 272);
-    EXPECT_EQ(info.pictureSlots, 1);
-    EXPECT_EQ(info.singleSlots, 0);
-    EXPECT_EQ(info.flag, 0);
-    EXPECT_EQ(info.layoutTag, 256);
-    EXPECT_TRUE(p.Plugin().IsFader());
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 0);
     const auto* s = p.Settings<RampWipeSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);

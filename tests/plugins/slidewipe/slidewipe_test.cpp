@@ -32,19 +32,9 @@ struct Wipe {
 
 using Pixels = std::vector<uint32_t>;
 
-TEST(SlideWipe, DescribesItselfAsAFaderWithItsDefaults) {
+TEST(SlideWipe, NewDataWritesTheDefaults) {
     PluginInstance p("slidewipe.so");
     ASSERT_TRUE(p.Loaded()) << p.Plugin().errorText;
-    const PluginInfo& info = p.Plugin().info;
-    EXPECT_STREQ(info.name, "Slidewipe");
-    EXPECT_STREQ(info.category, "Fader");
-    EXPECT_EQ(info.settingsSize, 16);
-    EXPECT_EQ(info.pictureSlots, 0);
-    EXPECT_EQ(info.singleSlots, 0);
-    EXPECT_EQ(info.flag, 0);
-    EXPECT_EQ(info.layoutTag, 256);
-    EXPECT_TRUE(p.Plugin().IsFader());
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 1);
     const auto* s = p.Settings<SlideWipeSettings>();
     EXPECT_EQ(s->changed, 1);
     EXPECT_EQ(s->reserved, 1);

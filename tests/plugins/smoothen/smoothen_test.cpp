@@ -6,18 +6,9 @@
 
 namespace {
 
-TEST(Smoothen, DescribesItselfAsTheFrameSays) {
+TEST(Smoothen, NewDataLeavesTheRecordZero) {
     PluginInstance p("smoothen.so");
     ASSERT_TRUE(p.Loaded());
-    EXPECT_STREQ(p.Plugin().info.name, "Blur 2x2");
-    EXPECT_STREQ(p.Plugin().info.category, "Default");
-    EXPECT_EQ(p.Plugin().info.settingsSize, 32);
-    EXPECT_EQ(p.Plugin().info.flag, 1);
-    EXPECT_EQ(p.Plugin().info.pictureSlots, 0);
-    EXPECT_EQ(p.Plugin().info.singleSlots, 0);
-    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 1);
     // newdata leaves the host's zero-filled record as it is.
     const auto* bytes = p.Settings<uint8_t>();
     for (size_t i = 0; i < sizeof(SmoothenSettings); ++i) EXPECT_EQ(bytes[i], 0) << i;

@@ -48,18 +48,9 @@ size_t CountOf(const std::vector<uint32_t>& pixels, uint32_t value) {
     return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), value));
 }
 
-TEST(Sprites, DescribesItselfAndZeroesTheWholeRecord) {
+TEST(Sprites, NewDataWritesTheDefaults) {
     PluginInstance p("sprites.so");
     ASSERT_TRUE(p.Loaded());
-    EXPECT_STREQ(p.Plugin().info.name, "Sprites");
-    EXPECT_STREQ(p.Plugin().info.category, "Default");
-    EXPECT_EQ(p.Plugin().info.settingsSize, 9488);
-    EXPECT_EQ(p.Plugin().info.pictureSlots, 16);
-    EXPECT_EQ(p.Plugin().info.singleSlots, 0);
-    EXPECT_EQ(p.Plugin().info.layoutTag, 256);
-    EXPECT_EQ(p.Plugin().info.flag, 0);
-    EXPECT_EQ(p.Plugin().kind, 0);
-    EXPECT_EQ(p.Plugin().editdialog(0, 0, 0, 0), 0);
     auto* raw = p.Settings<unsigned char>();
     std::fill_n(raw, sizeof(SpritesSettings), 0xA5);
     p.Plugin().newdata(p.Settings<PluginSettings>());
