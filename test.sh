@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/scripts/install_deps.sh
+
+# Every source file keeps the layout .clang-format gives it.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
+
 jobs="$(nproc)"
 # One X server for the whole run; -noreset keeps it from restarting (and
 # refusing connections) each time its last client leaves between tests.

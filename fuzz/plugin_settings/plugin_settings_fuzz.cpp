@@ -33,12 +33,15 @@ int32_t PatternPicture(uint32_t* dest, int32_t width, int32_t height, const char
         auto* bytes = reinterpret_cast<uint8_t*>(dest);
         for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 37);
     } else {
-        for (size_t i = 0; i < n; ++i) dest[i] = i % 5 == 0 ? 0 : static_cast<uint32_t>(i * 0x10101u);
+        for (size_t i = 0; i < n; ++i)
+            dest[i] = i % 5 == 0 ? 0 : static_cast<uint32_t>(i * 0x10101u);
     }
     return LOAD_IMAGE_OK;
 }
 
-char* NoFilter(char* buffer) { return buffer; }
+char* NoFilter(char* buffer) {
+    return buffer;
+}
 
 TPlugin& Plugin() {
     static TPlugin plugin;
@@ -50,7 +53,8 @@ struct Surfaces {
         const size_t n = static_cast<size_t>(w) * h;
         for (int k = 0; k < 4; ++k) {
             pixels[k].resize(n);
-            for (size_t i = 0; i < n; ++i) pixels[k][i] = static_cast<uint32_t>((i + k) * 2654435761u);
+            for (size_t i = 0; i < n; ++i)
+                pixels[k][i] = static_cast<uint32_t>((i + k) * 2654435761u);
             dcs[k] = {pixels[k].data(), w, h};
         }
     }
@@ -100,9 +104,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     plugin.init(settings, surfaces.Params(0, 0));
     if (control & 4) plugin.init(settings, surfaces.Params(0, 0));
-    const int32_t frames[][2] = {{0, 100},  {37, 100}, {100, 100},  {250, 100},
-                                 {-20, 100}, {0, 0},   {5, 0},      {5, -10},
-                                 {-5, -10},  {0x7FFFFFFF, 1}, {-0x7FFFFFFF - 1, 100}};
+    const int32_t frames[][2] = {{0, 100},
+                                 {37, 100},
+                                 {100, 100},
+                                 {250, 100},
+                                 {-20, 100},
+                                 {0, 0},
+                                 {5, 0},
+                                 {5, -10},
+                                 {-5, -10},
+                                 {0x7FFFFFFF, 1},
+                                 {-0x7FFFFFFF - 1, 100}};
     for (const auto& f : frames) plugin.render(settings, surfaces.Params(f[0], f[1]));
     plugin.done(settings);
     // A render after done finds no buffers; then a second life of the record,

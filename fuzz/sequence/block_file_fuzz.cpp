@@ -1,9 +1,9 @@
 // Block directories, effect blocks (packed and unpacked) and embedded files.
+#include <vector>
+
 #include "fuzz_support.h"
 #include "player/sequence/block_file.h"
 #include "player/sequence/lz_pack.h"
-
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietBoxes quiet;

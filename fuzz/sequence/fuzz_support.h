@@ -33,7 +33,8 @@ struct QuietBoxes : MessageBoxes {
 inline TPluginManager& KnownPlugins() {
     static TPluginManager manager;
     if (manager.count == 0) {
-        auto add = [](const char* name, const char* category, int32_t size, int32_t slots, int kind) {
+        auto add = [](const char* name, const char* category, int32_t size, int32_t slots,
+                      int kind) {
             auto* p = new TPlugin();
             std::strcpy(p->info.name, name);
             std::strcpy(p->info.category, category);

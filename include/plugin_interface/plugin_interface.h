@@ -32,20 +32,20 @@ enum {
 
 /* Description record, filled by the plug-in in handshake. 280 bytes. */
 typedef struct PluginInfo {
-    char name[128];         /* NUL-terminated display name */
-    char category[128];     /* "Default", "Filter" or "Fader" */
-    int32_t flag;           /* not read by the host */
-    int32_t settingsSize;   /* bytes of the per-instance settings block */
-    int32_t reserved;       /* 0 */
-    int32_t layoutTag;      /* 256 */
-    int32_t pictureSlots;   /* 256-byte picture file-name slots from byte 8 */
-    int32_t singleSlots;    /* further file-name slots, not embedded */
+    char name[128];       /* NUL-terminated display name */
+    char category[128];   /* "Default", "Filter" or "Fader" */
+    int32_t flag;         /* not read by the host */
+    int32_t settingsSize; /* bytes of the per-instance settings block */
+    int32_t reserved;     /* 0 */
+    int32_t layoutTag;    /* 256 */
+    int32_t pictureSlots; /* 256-byte picture file-name slots from byte 8 */
+    int32_t singleSlots;  /* further file-name slots, not embedded */
 } PluginInfo;
 
 /* Per-instance settings block. The host allocates settingsSize bytes; the
  * plug-in's own layout follows the two leading words. */
 typedef struct PluginSettings {
-    int32_t changed;  /* non-zero: re-initialise before the next frame */
+    int32_t changed; /* non-zero: re-initialise before the next frame */
     int32_t reserved;
     /* file-name slots (256 bytes each) and private data follow */
 } PluginSettings;
@@ -60,20 +60,20 @@ typedef struct RenderResult {
 typedef struct RenderParams {
     intptr_t width;
     intptr_t height;
-    intptr_t format;        /* always 2 */
-    intptr_t inputPixels;   /* the frame composed so far */
+    intptr_t format;      /* always 2 */
+    intptr_t inputPixels; /* the frame composed so far */
     intptr_t inputDc;
-    intptr_t outputPixels;  /* effect: its own surface; fader: the frame */
+    intptr_t outputPixels; /* effect: its own surface; fader: the frame */
     intptr_t outputDc;
     intptr_t sourceAPixels; /* fader only */
     intptr_t sourceADc;
     intptr_t sourceBPixels; /* fader only */
     intptr_t sourceBDc;
-    intptr_t time;          /* position within the span */
-    intptr_t duration;      /* length of the span */
-    intptr_t time2;         /* copy of time */
-    intptr_t duration2;     /* copy of duration */
-    intptr_t result;        /* RenderResult* */
+    intptr_t time;      /* position within the span */
+    intptr_t duration;  /* length of the span */
+    intptr_t time2;     /* copy of time */
+    intptr_t duration2; /* copy of duration */
+    intptr_t result;    /* RenderResult* */
 } RenderParams;
 
 /* Host callbacks handed over in handshake. */

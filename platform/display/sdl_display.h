@@ -21,7 +21,7 @@
 #include "platform/surface/surface.h"
 
 class SdlDisplay : public DisplayDevice {
-  public:
+public:
     SdlDisplay();
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -50,7 +50,7 @@ class SdlDisplay : public DisplayDevice {
     // Whether SetMode switched to a real display mode (false: scaled).
     bool RealMode() const;
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
-const char* LibrarySuffix() { return ".so"; }
+const char* LibrarySuffix() {
+    return ".so";
+}
 
 LibraryHandle LoadLibraryFile(const std::string& path) {
     return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool Usable(const Dc* dc) { return dc && dc->pixels && dc->width > 0 && dc->height > 0; }
+bool Usable(const Dc* dc) {
+    return dc && dc->pixels && dc->width > 0 && dc->height > 0;
+}
 
 }  // namespace
 
@@ -15,10 +17,10 @@ bool BitBlt(Dc* dst, int x, int y, int w, int h, const Dc* src, int sx, int sy) 
     // Clip the rectangle so that both the destination and the source stay inside.
     int64_t left = std::max<int64_t>({0, -static_cast<int64_t>(x), -static_cast<int64_t>(sx)});
     int64_t top = std::max<int64_t>({0, -static_cast<int64_t>(y), -static_cast<int64_t>(sy)});
-    int64_t right = std::min<int64_t>({w, static_cast<int64_t>(dst->width) - x,
-                                       static_cast<int64_t>(src->width) - sx});
-    int64_t bottom = std::min<int64_t>({h, static_cast<int64_t>(dst->height) - y,
-                                        static_cast<int64_t>(src->height) - sy});
+    int64_t right = std::min<int64_t>(
+        {w, static_cast<int64_t>(dst->width) - x, static_cast<int64_t>(src->width) - sx});
+    int64_t bottom = std::min<int64_t>(
+        {h, static_cast<int64_t>(dst->height) - y, static_cast<int64_t>(src->height) - sy});
     if (left >= right || top >= bottom) return true;
     const size_t count = static_cast<size_t>(right - left);
     for (int64_t row = top; row < bottom; ++row) {

@@ -16,12 +16,10 @@ bool BitBlt(Dc* dst, int x, int y, int w, int h, const Dc* src, int sx, int sy);
 
 // Maps the whole source rectangle onto the whole destination rectangle by
 // repeating or dropping pixels (nearest), clipped against both surfaces.
-bool StretchBlt(Dc* dst, int x, int y, int w, int h, const Dc* src, int sx, int sy, int sw,
-                int sh);
+bool StretchBlt(Dc* dst, int x, int y, int w, int h, const Dc* src, int sx, int sy, int sw, int sh);
 
 // Sets every pixel of the context to the colour (0x00RRGGBB).
 void FillDc(Dc* dc, uint32_t color);
-
 
 // Draws text with the built-in 5 x 7 font in 6 x 8 cells: black on an
 // opaque white background, as a fresh context draws text. Clipped.

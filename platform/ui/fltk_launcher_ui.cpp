@@ -99,11 +99,12 @@ void FltkLauncherUi::Create(const FormSpec& form, const std::vector<ControlSpec>
     window_->copy_label(form.caption.c_str());
     // Focusable controls first, in tab order: FLTK moves the focus in child order.
     std::vector<ControlSpec> ordered = controls;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const ControlSpec& a, const ControlSpec& b) {
-        const int ta = a.tabIndex < 0 ? 1 << 20 : a.tabIndex;
-        const int tb = b.tabIndex < 0 ? 1 << 20 : b.tabIndex;
-        return ta < tb;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ControlSpec& a, const ControlSpec& b) {
+                         const int ta = a.tabIndex < 0 ? 1 << 20 : a.tabIndex;
+                         const int tb = b.tabIndex < 0 ? 1 << 20 : b.tabIndex;
+                         return ta < tb;
+                     });
     window_->begin();
     for (const ControlSpec& c : ordered) {
         Fl_Widget* widget = nullptr;
@@ -160,7 +161,9 @@ Fl_Widget* FltkLauncherUi::Widget(int controlId) const {
     return it == widgets_.end() ? nullptr : it->second;
 }
 
-Fl_Widget* FltkLauncherUi::Window() const { return window_.get(); }
+Fl_Widget* FltkLauncherUi::Window() const {
+    return window_.get();
+}
 
 std::vector<int> FltkLauncherUi::FocusOrder() const {
     std::vector<int> order;
@@ -265,7 +268,9 @@ void FltkLauncherUi::InstallKeyHook(bool installed) {
     }
 }
 
-void FltkLauncherUi::ProcessMessages() { Fl::check(); }
+void FltkLauncherUi::ProcessMessages() {
+    Fl::check();
+}
 
 void FltkLauncherUi::Activate() {
     if (events_) events_->OnActivate();

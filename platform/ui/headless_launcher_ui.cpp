@@ -55,11 +55,14 @@ void HeadlessLauncherUi::SetChecked(int controlId, bool checked) {
     c->checked = checked;
     if (checked && c->kind == ControlKind::RadioButton) {
         for (ControlSpec& other : controls)
-            if (other.kind == ControlKind::RadioButton && other.id != controlId) other.checked = false;
+            if (other.kind == ControlKind::RadioButton && other.id != controlId)
+                other.checked = false;
     }
 }
 
-void HeadlessLauncherUi::SetVisible(int controlId, bool isVisible) { visible[controlId] = isVisible; }
+void HeadlessLauncherUi::SetVisible(int controlId, bool isVisible) {
+    visible[controlId] = isVisible;
+}
 
 Dc* HeadlessLauncherUi::Canvas(int controlId) {
     auto& canvas = canvases_[controlId];

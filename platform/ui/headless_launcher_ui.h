@@ -29,8 +29,8 @@ public:
     void ProcessMessages() override {}
     void Run() override;
     void Quit() override { quitRequested = true; }
-    void SetMaximised(bool maximised) override { this->maximised = maximised; }
-    void SetCursorVisible(bool visible) override { cursorVisible = visible; }
+    void SetMaximised(bool on) override { maximised = on; }
+    void SetCursorVisible(bool on) override { cursorVisible = on; }
     void SetOuterSize(int width, int height) override;
     bool HasWindow() const override { return false; }
 

@@ -7,7 +7,9 @@ namespace {
 HeadlessMessageBoxes headlessBoxes;
 MessageBoxes* currentBoxes = nullptr;
 
-bool IsQuestion(int style) { return (style & 0x0F) == MB_YESNO; }
+bool IsQuestion(int style) {
+    return (style & 0x0F) == MB_YESNO;
+}
 
 }  // namespace
 
@@ -22,20 +24,30 @@ int RecordingMessageBoxes::Show(const std::string& text, const std::string& capt
     return IsQuestion(style) ? answer : IDOK;
 }
 
-void SetMessageBoxes(MessageBoxes* boxes) { currentBoxes = boxes; }
+void SetMessageBoxes(MessageBoxes* boxes) {
+    currentBoxes = boxes;
+}
 
-MessageBoxes& CurrentMessageBoxes() { return currentBoxes ? *currentBoxes : headlessBoxes; }
+MessageBoxes& CurrentMessageBoxes() {
+    return currentBoxes ? *currentBoxes : headlessBoxes;
+}
 
 ScopedMessageBoxes::ScopedMessageBoxes(MessageBoxes* boxes) : previous_(currentBoxes) {
     currentBoxes = boxes;
 }
 
-ScopedMessageBoxes::~ScopedMessageBoxes() { currentBoxes = previous_; }
+ScopedMessageBoxes::~ScopedMessageBoxes() {
+    currentBoxes = previous_;
+}
 
-const char* ApplicationTitle() { return "Mirador 77"; }
+const char* ApplicationTitle() {
+    return "Mirador 77";
+}
 
 int ShowMessage(const std::string& text, const std::string& caption, int style) {
     return CurrentMessageBoxes().Show(text, caption, style);
 }
 
-void ShowNotice(const std::string& text) { ShowMessage(text, ApplicationTitle(), MB_OK); }
+void ShowNotice(const std::string& text) {
+    ShowMessage(text, ApplicationTitle(), MB_OK);
+}

@@ -13,7 +13,7 @@
 #include "platform/wave/wave_out.h"
 
 class SdlWaveOut : public WaveOutDevice {
-  public:
+public:
     SdlWaveOut() = default;
     SdlWaveOut(const SdlWaveOut&) = delete;
     SdlWaveOut& operator=(const SdlWaveOut&) = delete;
@@ -35,7 +35,7 @@ class SdlWaveOut : public WaveOutDevice {
     // Returns any buffers still queued (as Reset does), then closes.
     void Close() override;
 
-  private:
+private:
     static void AudioCallback(void* self, uint8_t* stream, int length);
     void Fill(uint8_t* stream, size_t length);
     void Complete(WaveHeader* header);

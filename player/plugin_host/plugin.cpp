@@ -29,7 +29,8 @@ void DrawIconBitmap(const PluginIcon& icon, uint32_t* bitmap) {
     const int w = icon.width < PLUGIN_ICON_SIZE ? icon.width : PLUGIN_ICON_SIZE;
     const int h = icon.height < PLUGIN_ICON_SIZE ? icon.height : PLUGIN_ICON_SIZE;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) bitmap[y * PLUGIN_ICON_SIZE + x] = icon.pixels[y * PLUGIN_ICON_SIZE + x];
+        for (int x = 0; x < w; ++x)
+            bitmap[y * PLUGIN_ICON_SIZE + x] = icon.pixels[y * PLUGIN_ICON_SIZE + x];
 }
 
 // The settings block must hold the two words and every file-name slot, and
@@ -60,7 +61,8 @@ int32_t TPlugin::Load(LoadImageProc loadImage, ImageFilterProc imageFilter) {
         return 0;
     }
     if (reportedKind != PLUGIN_KIND_EFFECT && reportedKind != PLUGIN_KIND_FADER) {
-        SetError("pluginto failed: must be fader or effect. (could also indicate a calling failure)");
+        SetError(
+            "pluginto failed: must be fader or effect. (could also indicate a calling failure)");
         return 0;
     }
     kind = reportedKind - 1;

@@ -36,7 +36,7 @@ public:
     NewDataProc newdata = nullptr;
     const PluginIcon* icon = nullptr;
     uint32_t iconBitmap[PLUGIN_ICON_SIZE * PLUGIN_ICON_SIZE] = {};  // icon on button face
-    int32_t kind = 0;  // 0 effect, 1 fader
+    int32_t kind = 0;                                               // 0 effect, 1 fader
     std::string errorText;
     bool errorFlag = false;
 };

@@ -12,8 +12,8 @@
 
 // Blends count bytes; output may be the background. A mode outside 0-4
 // writes nothing.
-void BlendBytesPlain(const uint8_t* background, const uint8_t* image, uint8_t* output,
-                     size_t count, int32_t mode, int32_t opacity);
+void BlendBytesPlain(const uint8_t* background, const uint8_t* image, uint8_t* output, size_t count,
+                     int32_t mode, int32_t opacity);
 
 // The same results, several pixels per step (AVX2 where the processor has
 // it, else SSE2).

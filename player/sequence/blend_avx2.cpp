@@ -4,6 +4,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
 #include "player/sequence/blend_kernels.h"
 
 namespace {
@@ -37,6 +38,8 @@ size_t BlendBytesAvx2(const uint8_t* background, const uint8_t* image, uint8_t* 
 
 #else
 
-size_t BlendBytesAvx2(const uint8_t*, const uint8_t*, uint8_t*, size_t, int32_t, unsigned) { return 0; }
+size_t BlendBytesAvx2(const uint8_t*, const uint8_t*, uint8_t*, size_t, int32_t, unsigned) {
+    return 0;
+}
 
 #endif

@@ -74,12 +74,18 @@ template <typename Ops>
 size_t Blend(const uint8_t* g, const uint8_t* l, uint8_t* out, size_t count, int32_t mode,
              unsigned a) {
     switch (mode) {
-        case 0: return RunMode<Ops, 0>(g, l, out, count, a);
-        case 1: return RunMode<Ops, 1>(g, l, out, count, a);
-        case 2: return RunMode<Ops, 2>(g, l, out, count, a);
-        case 3: return RunMode<Ops, 3>(g, l, out, count, a);
-        case 4: return RunMode<Ops, 4>(g, l, out, count, a);
-        default: return 0;
+        case 0:
+            return RunMode<Ops, 0>(g, l, out, count, a);
+        case 1:
+            return RunMode<Ops, 1>(g, l, out, count, a);
+        case 2:
+            return RunMode<Ops, 2>(g, l, out, count, a);
+        case 3:
+            return RunMode<Ops, 3>(g, l, out, count, a);
+        case 4:
+            return RunMode<Ops, 4>(g, l, out, count, a);
+        default:
+            return 0;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
+
 #include "player/sequence/blend_kernels.h"
 
 namespace {
@@ -35,6 +36,8 @@ size_t BlendBytesSse2(const uint8_t* background, const uint8_t* image, uint8_t* 
 
 #else
 
-size_t BlendBytesSse2(const uint8_t*, const uint8_t*, uint8_t*, size_t, int32_t, unsigned) { return 0; }
+size_t BlendBytesSse2(const uint8_t*, const uint8_t*, uint8_t*, size_t, int32_t, unsigned) {
+    return 0;
+}
 
 #endif

@@ -98,13 +98,19 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
 
 TBlock::TBlock(TBlockFile* blockOwner) : owner(blockOwner) {}
 
-int32_t TBlock::Write() { return 0; }
+int32_t TBlock::Write() {
+    return 0;
+}
 
-int32_t TBlock::Read() { return 0; }
+int32_t TBlock::Read() {
+    return 0;
+}
 
 // ---- THeaderBlock
 
-THeaderBlock::THeaderBlock(TBlockFile* blockOwner) : TBlock(blockOwner) { kind = kHeaderBlock; }
+THeaderBlock::THeaderBlock(TBlockFile* blockOwner) : TBlock(blockOwner) {
+    kind = kHeaderBlock;
+}
 
 int32_t THeaderBlock::Write() {
     FILE* f = owner ? owner->stream : nullptr;
@@ -127,7 +133,9 @@ int32_t THeaderBlock::Read() {
 
 // ---- TEffectBlock
 
-TEffectBlock::TEffectBlock(TBlockFile* blockOwner) : TBlock(blockOwner) { kind = kEffectBlock; }
+TEffectBlock::TEffectBlock(TBlockFile* blockOwner) : TBlock(blockOwner) {
+    kind = kEffectBlock;
+}
 
 int32_t TEffectBlock::Write() {
     FILE* f = owner ? owner->stream : nullptr;
@@ -199,7 +207,9 @@ int32_t TEffectBlock::Read() {
 
 // ---- TDataBlock
 
-TDataBlock::TDataBlock(TBlockFile* blockOwner) : TBlock(blockOwner) { kind = kDataBlock; }
+TDataBlock::TDataBlock(TBlockFile* blockOwner) : TBlock(blockOwner) {
+    kind = kDataBlock;
+}
 
 int32_t TDataBlock::Write() {
     FILE* f = owner ? owner->stream : nullptr;
@@ -318,10 +328,17 @@ int32_t TBlockFile::ReadDirectory() {
         }
         TBlock* block = nullptr;
         switch (blockKind) {
-            case kHeaderBlock: block = new THeaderBlock(this); break;
-            case kEffectBlock: block = new TEffectBlock(this); break;
-            case kDataBlock: block = new TDataBlock(this); break;
-            default: break;
+            case kHeaderBlock:
+                block = new THeaderBlock(this);
+                break;
+            case kEffectBlock:
+                block = new TEffectBlock(this);
+                break;
+            case kDataBlock:
+                block = new TDataBlock(this);
+                break;
+            default:
+                break;
         }
         if (!block) {
             result = 0;

@@ -4,9 +4,13 @@
 
 #include "platform/surface/surface.h"
 
-TDib::TDib(int32_t w, int32_t h) : width(w), height(h) { Create(); }
+TDib::TDib(int32_t w, int32_t h) : width(w), height(h) {
+    Create();
+}
 
-TDib::~TDib() { Release(); }
+TDib::~TDib() {
+    Release();
+}
 
 void TDib::Create() {
     bitmap = new Surface(width, height);
@@ -49,4 +53,6 @@ void TDib::Fill(uint32_t value) {
     std::fill_n(pixels, static_cast<size_t>(width) * height, value);
 }
 
-void TDib::FillColor(uint32_t colour) { FillDc(dc, ColorRefToPixel(colour)); }
+void TDib::FillColor(uint32_t colour) {
+    FillDc(dc, ColorRefToPixel(colour));
+}

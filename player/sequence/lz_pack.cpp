@@ -30,8 +30,8 @@ std::vector<uint8_t> Pack(const uint8_t* input, size_t n) {
         }
         if (best >= 4) {
             const int64_t v = best * 1024 + (i - bestJ);
-            out.insert(out.end(), {kPackEscape, static_cast<uint8_t>(v >> 8),
-                                   static_cast<uint8_t>(v & 0xFF)});
+            out.insert(out.end(),
+                       {kPackEscape, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)});
             i += best;
         } else {
             out.push_back(input[i]);

@@ -21,7 +21,9 @@ RenderParams BaseParams(int32_t width, int32_t height) {
 
 }  // namespace
 
-bool IsActive(const TEffect* effect) { return effect && effect->plugin && effect->enabled; }
+bool IsActive(const TEffect* effect) {
+    return effect && effect->plugin && effect->enabled;
+}
 
 TPlayer::~TPlayer() {
     delete faderSourceA;
@@ -42,9 +44,8 @@ bool TPlayer::CreateSurfaces(int32_t surfaceWidth, int32_t surfaceHeight) {
 
 void TPlayer::PrepareEffect(TEffect* effect) {
     if (!IsActive(effect)) return;
-    SetCurrentPictureSource(effect->track && effect->track->sequence
-                                ? effect->track->sequence->blockFile
-                                : nullptr);
+    SetCurrentPictureSource(
+        effect->track && effect->track->sequence ? effect->track->sequence->blockFile : nullptr);
     if (effect->settings && effect->settings->changed) {
         effect->needsInit = 1;
         effect->settings->changed = 0;
@@ -84,8 +85,7 @@ RenderResult TPlayer::RenderEffect(TDib* target, TEffect* effect, int32_t positi
     return result;
 }
 
-RenderResult TPlayer::RenderFader(TDib* sourceA, TDib* sourceB, int32_t position,
-                                  TEffect* fader) {
+RenderResult TPlayer::RenderFader(TDib* sourceA, TDib* sourceB, int32_t position, TEffect* fader) {
     PrepareEffect(fader);
     RenderResult result{};
     result.word[5] = 1;

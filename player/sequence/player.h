@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "platform/surface/dc.h"
-#include "plugin_interface/plugin_interface.h"
 #include "player/sequence/dib.h"
+#include "plugin_interface/plugin_interface.h"
 
 class TEffect;
 class TSequence;

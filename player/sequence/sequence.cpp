@@ -13,7 +13,9 @@ PluginSettings* AllocateSettings(int32_t size) {
     return static_cast<PluginSettings*>(std::calloc(1, bytes));
 }
 
-void FreeSettings(PluginSettings* settings) { std::free(settings); }
+void FreeSettings(PluginSettings* settings) {
+    std::free(settings);
+}
 
 // ---- TSequence
 
@@ -141,7 +143,9 @@ int32_t TTrack::Index() const {
     return index;
 }
 
-int32_t TTrack::FirstStart() const { return firstEffect ? firstEffect->start : -1; }
+int32_t TTrack::FirstStart() const {
+    return firstEffect ? firstEffect->start : -1;
+}
 
 int32_t TTrack::LastEnd() const {
     TEffect* e = firstEffect;
@@ -217,9 +221,13 @@ void TEffect::BindPlugin(TPluginManager* manager, int32_t index) {
     if (settings && plugin->newdata) plugin->newdata(settings);
 }
 
-bool TEffect::IsFader() const { return plugin && plugin->IsFader(); }
+bool TEffect::IsFader() const {
+    return plugin && plugin->IsFader();
+}
 
-int32_t TEffect::SpanStart() const { return prev && prev->IsFader() ? prev->start : start; }
+int32_t TEffect::SpanStart() const {
+    return prev && prev->IsFader() ? prev->start : start;
+}
 
 int32_t TEffect::SpanLength() const {
     int32_t length = end - start;
@@ -228,4 +236,6 @@ int32_t TEffect::SpanLength() const {
     return length;
 }
 
-int32_t TEffect::GapLength() const { return next ? end - start : 65535; }
+int32_t TEffect::GapLength() const {
+    return next ? end - start : 65535;
+}

@@ -11,7 +11,9 @@ constexpr const char* kDisplayCaption = "Candlewheel - Rendering Device";
 constexpr int kLauncherOuterWidth = 413;
 constexpr int kLauncherOuterHeight = 219;
 
-void DisplayFailure(const char* text) { ShowMessage(text, kDisplayCaption, MB_ICONEXCLAMATION); }
+void DisplayFailure(const char* text) {
+    ShowMessage(text, kDisplayCaption, MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 

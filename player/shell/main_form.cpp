@@ -29,9 +29,11 @@ constexpr int kTimerInterval = 500;
 void PaintDecoration(Surface& picture) {
     for (int y = 0; y < picture.Height(); ++y) {
         const int t = y * 255 / (picture.Height() - 1);
-        uint32_t colour = static_cast<uint32_t>((40 + t * 3 / 4) << 16 | (20 + t / 3) << 8 | (90 - t / 4));
+        uint32_t colour =
+            static_cast<uint32_t>((40 + t * 3 / 4) << 16 | (20 + t / 3) << 8 | (90 - t / 4));
         if (y % 24 < 2) colour = 0xE0C080;
-        for (int x = 0; x < picture.Width(); ++x) picture.Pixels()[y * picture.Width() + x] = colour;
+        for (int x = 0; x < picture.Width(); ++x)
+            picture.Pixels()[y * picture.Width() + x] = colour;
     }
 }
 
@@ -155,7 +157,8 @@ void TForm1::FormActivate() {
         sequences[i] = sequence;
     }
     player = new TPlayer();
-    if (!player->CreateSurfaces(kFrameWidth, kFrameHeight)) Critical("Could not initialize surfaces.");
+    if (!player->CreateSurfaces(kFrameWidth, kFrameHeight))
+        Critical("Could not initialize surfaces.");
     player->sequence = sequences[0];
     ui->SetText(Label1, "Loading sequence...");
     ui->RepaintNow();
@@ -221,9 +224,13 @@ void TForm1::Button1Click() {
     exitProcess(0);
 }
 
-void TForm1::Button2Click() { exitProcess(0); }
+void TForm1::Button2Click() {
+    exitProcess(0);
+}
 
-void TForm1::RadioButton1Click() { ui->SetChecked(CheckBox1, false); }
+void TForm1::RadioButton1Click() {
+    ui->SetChecked(CheckBox1, false);
+}
 
 void TForm1::OnAppMessage(bool keyDown, bool systemKey) {
     if (keyDown && !systemKey) playing = 0;
@@ -249,10 +256,17 @@ void TForm1::OnTimer() {
 void TForm1::OnClick(int controlId) {
     Guarded([this, controlId] {
         switch (controlId) {
-            case Button1: Button1Click(); break;
-            case Button2: Button2Click(); break;
-            case RadioButton1: RadioButton1Click(); break;
-            default: break;
+            case Button1:
+                Button1Click();
+                break;
+            case Button2:
+                Button2Click();
+                break;
+            case RadioButton1:
+                RadioButton1Click();
+                break;
+            default:
+                break;
         }
     });
 }

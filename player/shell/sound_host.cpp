@@ -10,7 +10,9 @@
 
 namespace {
 
-WaveHeader* Headers(uint8_t* block) { return reinterpret_cast<WaveHeader*>(block); }
+WaveHeader* Headers(uint8_t* block) {
+    return reinterpret_cast<WaveHeader*>(block);
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ void TForm1::LoadSoundLibrary() {
         exitProcess(0);
         return;
     }
-    InitMpegPlayer = reinterpret_cast<InitMpegPlayerProc>(FindExport(soundLibrary, "InitMpegPlayer"));
+    InitMpegPlayer =
+        reinterpret_cast<InitMpegPlayerProc>(FindExport(soundLibrary, "InitMpegPlayer"));
     if (!InitMpegPlayer) {
         ShowNotice("Function InitMpegPlayer() not found!");
         exitProcess(0);
@@ -67,7 +70,8 @@ void TForm1::StartSound(const char* fileName, int32_t outputRate, void* callback
     }
     waveOut->Pause();
     const size_t headerBytes = sizeof(WaveHeader) * static_cast<size_t>(bufferCount);
-    waveHeaderBlock.reset(new uint8_t[headerBytes + static_cast<size_t>(bufferCount) * bufferSize]());
+    waveHeaderBlock.reset(
+        new uint8_t[headerBytes + static_cast<size_t>(bufferCount) * bufferSize]());
     WaveHeader* headers = Headers(waveHeaderBlock.get());
     char* buffers = reinterpret_cast<char*>(waveHeaderBlock.get() + headerBytes);
     for (int32_t i = 0; i < bufferCount; ++i) {

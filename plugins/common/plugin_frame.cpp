@@ -27,8 +27,12 @@ int PluginMessageBox(const std::string& text, const std::string& caption, int st
     return ShowMessage(text, caption, style);
 }
 
-LoadImageProc HostLoadImage() { return loadImage; }
-ImageFilterProc HostImageFilter() { return imageFilter; }
+LoadImageProc HostLoadImage() {
+    return loadImage;
+}
+ImageFilterProc HostImageFilter() {
+    return imageFilter;
+}
 
 extern "C" {
 
@@ -55,7 +59,7 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImag
 // The about box; the owner window is not used.
 PLUGIN_EXPORT int32_t aboutdialog(int32_t, void*, int32_t) {
     return PluginMessageBox(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
-                       kPluginDescription.aboutStyle);
+                            kPluginDescription.aboutStyle);
 }
 
 PLUGIN_EXPORT int32_t editdialog(int32_t, int32_t, int32_t, int32_t) {

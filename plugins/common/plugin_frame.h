@@ -46,7 +46,8 @@ constexpr PluginIcon MakePluginIcon(uint32_t colour) {
     PluginIcon icon{PLUGIN_ICON_SIZE, PLUGIN_ICON_SIZE, {}};
     for (int y = 0; y < PLUGIN_ICON_SIZE; ++y) {
         for (int x = 0; x < PLUGIN_ICON_SIZE; ++x) {
-            const bool frame = x == 0 || y == 0 || x == PLUGIN_ICON_SIZE - 1 || y == PLUGIN_ICON_SIZE - 1;
+            const bool frame =
+                x == 0 || y == 0 || x == PLUGIN_ICON_SIZE - 1 || y == PLUGIN_ICON_SIZE - 1;
             const bool mark = x == y || x + 1 == y;
             icon.pixels[y * PLUGIN_ICON_SIZE + x] = frame ? 0x000000 : mark ? 0xFFFFFF : colour;
         }
@@ -55,8 +56,8 @@ constexpr PluginIcon MakePluginIcon(uint32_t colour) {
 }
 
 // Defines the exported icon record of a library.
-#define DEFINE_PLUGIN_ICON(colour)                                \
-    extern "C" {                                                  \
-    PLUGIN_EXPORT extern const PluginIcon pluginicon;             \
-    const PluginIcon pluginicon = MakePluginIcon(colour);         \
+#define DEFINE_PLUGIN_ICON(colour)                        \
+    extern "C" {                                          \
+    PLUGIN_EXPORT extern const PluginIcon pluginicon;     \
+    const PluginIcon pluginicon = MakePluginIcon(colour); \
     }

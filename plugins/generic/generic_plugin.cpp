@@ -16,8 +16,17 @@
 // Twenty picture slots for the scene's textures, and the scene file itself
 // as a single slot (referenced, not embedded).
 const PluginDescription kPluginDescription = {
-    "3ds Player", "Demo Effects", PLUGIN_KIND_EFFECT, sizeof(GenericSettings), 20, 0,
-    "3DS Player", "3ds Player - Candlewheel 1999", MB_OK, 0, 1,
+    "3ds Player",
+    "Demo Effects",
+    PLUGIN_KIND_EFFECT,
+    sizeof(GenericSettings),
+    20,
+    0,
+    "3DS Player",
+    "3ds Player - Candlewheel 1999",
+    MB_OK,
+    0,
+    1,
 };
 
 namespace {
@@ -121,7 +130,8 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
     if (!ReadFile(file, bytes, tooLarge)) {
-        if (tooLarge) PluginMessageBox(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
+        if (tooLarge)
+            PluginMessageBox(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
         return;
     }
     scene::Scene* scene = CreateObject<scene::Scene>(s, &s->scene);

@@ -8,8 +8,16 @@
 #include "plugins/static/static_settings.h"
 
 const PluginDescription kPluginDescription = {
-    "Static Background", "Default", PLUGIN_KIND_EFFECT, sizeof(StaticSettings), 1, 0,
-    "Static Background", "Static Background - Candlewheel 1999", 0, 0,
+    "Static Background",
+    "Default",
+    PLUGIN_KIND_EFFECT,
+    sizeof(StaticSettings),
+    1,
+    0,
+    "Static Background",
+    "Static Background - Candlewheel 1999",
+    0,
+    0,
 };
 
 DEFINE_PLUGIN_ICON(0x3060C0);
@@ -55,7 +63,8 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
 
 PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     StaticSettings* s = Settings(settings);
-    const int64_t n = params.width > 0 && params.height > 0 ? int64_t{params.width} * params.height : 0;
+    const int64_t n =
+        params.width > 0 && params.height > 0 ? int64_t{params.width} * params.height : 0;
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
     const auto* picture = BufferAs<const uint32_t>(s, s->pixels);
     if (output && n > 0) {

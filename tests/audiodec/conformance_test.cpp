@@ -79,8 +79,8 @@ TEST_P(Conformance, MatchesReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Conformance, testing::ValuesIn(kStreams),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string s = info.param;
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string s = param.param;
                              for (char& c : s)
                                  if (c == '-') c = '_';
                              return s;

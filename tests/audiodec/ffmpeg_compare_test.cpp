@@ -57,8 +57,8 @@ TEST_P(AgainstFfmpeg, Matches) {
 INSTANTIATE_TEST_SUITE_P(Streams, AgainstFfmpeg,
                          testing::Values("stereo.mp3", "mono.mp3", "lsf.mp3", "mpeg25_8k.mp3",
                                          "mpeg25_12k.mp3"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string s = info.param;
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             std::string s = param.param;
                              return s.substr(0, s.find('.'));
                          });
 

@@ -8,10 +8,7 @@
 
 #include "tools/wav/wav_file.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;

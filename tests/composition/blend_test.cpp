@@ -20,21 +20,36 @@ TEST(Blend, TableCells) {
     };
     const std::vector<Cell> cells = {
         // mix: exact copy at 255, slightly darker background at 0
-        {0, 255, 200, 100, 100}, {0, 128, 200, 100, 149}, {0, 0, 200, 100, 199},
+        {0, 255, 200, 100, 100},
+        {0, 128, 200, 100, 149},
+        {0, 0, 200, 100, 199},
         // add: saturates; opacity 0 leaves the background
-        {1, 255, 200, 100, 255}, {1, 128, 200, 100, 250}, {1, 0, 200, 100, 200},
+        {1, 255, 200, 100, 255},
+        {1, 128, 200, 100, 250},
+        {1, 0, 200, 100, 200},
         // multiply: (255 G) >> 8 at opacity 0
-        {2, 255, 200, 100, 78}, {2, 128, 200, 100, 177}, {2, 0, 200, 100, 199},
+        {2, 255, 200, 100, 78},
+        {2, 128, 200, 100, 177},
+        {2, 0, 200, 100, 199},
         // subtract: saturates at 0
-        {3, 255, 200, 100, 100}, {3, 255, 10, 100, 0}, {3, 128, 200, 100, 150}, {3, 0, 200, 100, 200},
+        {3, 255, 200, 100, 100},
+        {3, 255, 10, 100, 0},
+        {3, 128, 200, 100, 150},
+        {3, 0, 200, 100, 200},
         // exclusive or
-        {4, 255, 200, 100, 172}, {4, 128, 200, 100, 250}, {4, 0, 200, 100, 200},
+        {4, 255, 200, 100, 172},
+        {4, 128, 200, 100, 250},
+        {4, 0, 200, 100, 200},
         // full range
-        {0, 255, 0, 255, 255}, {1, 255, 255, 255, 255}, {2, 255, 255, 255, 254}, {4, 1, 255, 255, 255},
+        {0, 255, 0, 255, 255},
+        {1, 255, 255, 255, 255},
+        {2, 255, 255, 255, 254},
+        {4, 1, 255, 255, 255},
     };
     for (const Cell& c : cells) {
         EXPECT_EQ(BlendOne(c.mode, c.opacity, c.g, c.l), c.expected)
-            << "mode " << c.mode << " opacity " << c.opacity << " G " << int(c.g) << " L " << int(c.l);
+            << "mode " << c.mode << " opacity " << c.opacity << " G " << int(c.g) << " L "
+            << int(c.l);
         uint8_t out = 0;
         BlendBytes(&c.g, &c.l, &out, 1, c.mode, c.opacity);
         EXPECT_EQ(out, c.expected) << "fast path, mode " << c.mode;
@@ -58,7 +73,8 @@ TEST(Blend, VectorLoopsGiveThePlainBytes) {
     for (auto& b : l) b = static_cast<uint8_t>(random());
     for (int mode = 0; mode <= 4; ++mode) {
         for (unsigned opacity : {0u, 1u, 127u, 128u, 254u, 255u}) {
-            BlendBytesPlain(g.data(), l.data(), plain.data(), count, mode, static_cast<int>(opacity));
+            BlendBytesPlain(g.data(), l.data(), plain.data(), count, mode,
+                            static_cast<int>(opacity));
             ASSERT_EQ(BlendBytesSse2(g.data(), l.data(), fast.data(), count, mode, opacity), count);
             ASSERT_EQ(plain, fast) << "SSE2 mode " << mode << " opacity " << opacity;
             if (!HasAvx2()) continue;

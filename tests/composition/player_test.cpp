@@ -31,8 +31,12 @@ const uint32_t* lastSourceB = nullptr;
 uint32_t lastSourceAPixel = 0;
 uint32_t lastSourceBPixel = 0;
 
-void FakeInit(PluginSettings* s, RenderParams) { calls.push_back({"init", s, 0, 0}); }
-void FakeDone(PluginSettings* s) { calls.push_back({"done", s, 0, 0}); }
+void FakeInit(PluginSettings* s, RenderParams) {
+    calls.push_back({"init", s, 0, 0});
+}
+void FakeDone(PluginSettings* s) {
+    calls.push_back({"done", s, 0, 0});
+}
 
 int32_t FillRender(PluginSettings* s, RenderParams p) {
     calls.push_back({"render", s, static_cast<int32_t>(p.time), static_cast<int32_t>(p.duration)});
@@ -119,8 +123,8 @@ TEST_F(PlayerTest, AddModeBrightensFromFrameToFrame) {
         player_.RenderAt(1);
         seen.push_back(Pixel());
     }
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0x00402010, 0x00804020, 0x00C06030, 0x00FF8040,
-                                           0x00FFA050}));
+    EXPECT_EQ(seen,
+              (std::vector<uint32_t>{0x00402010, 0x00804020, 0x00C06030, 0x00FF8040, 0x00FFA050}));
 }
 
 TEST_F(PlayerTest, LaterTracksDrawOverEarlierOnes) {
@@ -136,7 +140,8 @@ TEST_F(PlayerTest, EffectsInitialiseBeforeTheirFirstFrameAndOnChange) {
     player_.RenderAt(160);
     e->settings->changed = 1;
     player_.RenderAt(170);
-    EXPECT_EQ(Whats(), (std::vector<std::string>{"init", "render", "render", "done", "init", "render"}));
+    EXPECT_EQ(Whats(),
+              (std::vector<std::string>{"init", "render", "render", "done", "init", "render"}));
     EXPECT_EQ(e->settings->changed, 0);
     EXPECT_EQ(calls[1].time, 50);
     EXPECT_EQ(calls[1].duration, 200);

@@ -39,7 +39,7 @@ void ExpectChecker(const std::vector<uint32_t>& out, int w, int h) {
 }
 
 class DisplayTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
         if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display (DISPLAY unset)";

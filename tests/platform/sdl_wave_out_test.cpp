@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Sets an environment variable for the scope, putting the old value back.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         const char* old = std::getenv(name);
         hadOld_ = old != nullptr;
@@ -36,7 +36,7 @@ class ScopedEnv {
         }
     }
 
-  private:
+private:
     std::string name_;
     std::string old_;
     bool hadOld_ = false;
@@ -113,7 +113,7 @@ struct Buffers {
 };
 
 class WaveOutTest : public ::testing::Test {
-  protected:
+protected:
     bool Open(const WaveFormat& format = Format(2, 16)) {
         return device.Open(0, format, &Recorder::Callback, &recorder);
     }

@@ -16,8 +16,12 @@ struct RecordingStatus : StatusControl {
     std::vector<std::string> texts;
 };
 
-int32_t FakeLoadImage(uint32_t*, int32_t, int32_t, const char*, int32_t) { return 1; }
-char* FakeFilter(char* b) { return b; }
+int32_t FakeLoadImage(uint32_t*, int32_t, int32_t, const char*, int32_t) {
+    return 1;
+}
+char* FakeFilter(char* b) {
+    return b;
+}
 
 TEST(PluginManager, AcceptsGoodLibrariesAndWarnsOncePerFaultyOne) {
     RecordingMessageBoxes boxes;
@@ -29,11 +33,10 @@ TEST(PluginManager, AcceptsGoodLibrariesAndWarnsOncePerFaultyOne) {
     EXPECT_EQ(manager.Scan(kDir, &status), 1);
 
     // Files come in name order; the accepted ones fill the table from 0.
-    EXPECT_EQ(status.texts,
-              (std::vector<std::string>{"good_effect.so", "good_fader.so", "kind_three.so",
-                                        "kind_zero.so", "no_icon.so", "no_newdata.so",
-                                        "not_a_library.so", "twin_effect.so", "underscored.so",
-                                        "wrong_version.so"}));
+    EXPECT_EQ(status.texts, (std::vector<std::string>{
+                                "good_effect.so", "good_fader.so", "kind_three.so", "kind_zero.so",
+                                "no_icon.so", "no_newdata.so", "not_a_library.so", "twin_effect.so",
+                                "underscored.so", "wrong_version.so"}));
     ASSERT_EQ(manager.count, 4);
     EXPECT_EQ(manager.At(0)->path, kDir + "good_effect.so");
     EXPECT_EQ(manager.At(1)->kind, 1);
@@ -44,17 +47,18 @@ TEST(PluginManager, AcceptsGoodLibrariesAndWarnsOncePerFaultyOne) {
 
     using Entry = RecordingMessageBoxes::Entry;
     const int warning = MB_ICONEXCLAMATION;
-    EXPECT_EQ(boxes.entries,
-              (std::vector<Entry>{
-                  {"pluginto failed: must be fader or effect. (could also indicate a calling failure)",
-                   kDir + "kind_three.so", warning},
-                  {"pluginto failed: must be fader or effect. (could also indicate a calling failure)",
-                   kDir + "kind_zero.so", warning},
-                  {"no icon.", kDir + "no_icon.so", warning},
-                  {"Could not find plugin function: newdata.", kDir + "no_newdata.so", warning},
-                  {"could not load dll.", kDir + "not_a_library.so", warning},
-                  {"pluginto failed: wrong interface version.", kDir + "wrong_version.so", warning},
-              }));
+    EXPECT_EQ(
+        boxes.entries,
+        (std::vector<Entry>{
+            {"pluginto failed: must be fader or effect. (could also indicate a calling failure)",
+             kDir + "kind_three.so", warning},
+            {"pluginto failed: must be fader or effect. (could also indicate a calling failure)",
+             kDir + "kind_zero.so", warning},
+            {"no icon.", kDir + "no_icon.so", warning},
+            {"Could not find plugin function: newdata.", kDir + "no_newdata.so", warning},
+            {"could not load dll.", kDir + "not_a_library.so", warning},
+            {"pluginto failed: wrong interface version.", kDir + "wrong_version.so", warning},
+        }));
 }
 
 TEST(PluginManager, FindsTheFirstMatchingDescription) {

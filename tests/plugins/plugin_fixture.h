@@ -44,7 +44,9 @@ public:
         plugin_.done(settings_);
         initialised_ = false;
     }
-    int32_t Render(int32_t time, int32_t duration) { return plugin_.render(settings_, Params(time, duration)); }
+    int32_t Render(int32_t time, int32_t duration) {
+        return plugin_.render(settings_, Params(time, duration));
+    }
 
     // Pixels of the four surfaces; their device contexts are made per call.
     std::vector<uint32_t> input, output, sourceA, sourceB;

@@ -14,12 +14,13 @@ bool AllPixels(const std::vector<uint32_t>& v, uint32_t value) {
 // A 2 x 1 24-bit BMP: blue pixel, then white.
 void WriteTinyBmp(const std::string& path) {
     const unsigned char bytes[] = {
-        'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-        40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-        0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0,                // one row, padded
+        'B',  'M', 62, 0,    0,    0,    0, 0, 0, 0, 54, 0, 0, 0,  // file header
+        40,   0,   0,  0,    2,    0,    0, 0, 1, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+        8,    0,   0,  0,    0,    0,    0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  // info header
+        0xFF, 0,   0,  0xFF, 0xFF, 0xFF, 0, 0,  // one row, padded
     };
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
 TEST(StaticBackground, NewDataWritesTheDefaults) {
@@ -67,8 +68,8 @@ TEST(StaticBackground, ShowsItsPictureScaledToTheSurface) {
     p.Init();
     EXPECT_NE(s->pixels, 0u);
     p.Render(0, 1);
-    EXPECT_EQ(p.output, (std::vector<uint32_t>{0xFF, 0xFF, 0xFFFFFF, 0xFFFFFF, 0xFF, 0xFF,
-                                               0xFFFFFF, 0xFFFFFF}));
+    EXPECT_EQ(p.output, (std::vector<uint32_t>{0xFF, 0xFF, 0xFFFFFF, 0xFFFFFF, 0xFF, 0xFF, 0xFFFFFF,
+                                               0xFFFFFF}));
     p.Done();
     EXPECT_EQ(s->pixels, 0u);
     EXPECT_STREQ(s->pictureFile, file.c_str());

@@ -10,7 +10,7 @@
 
 // Writes a 24-bit BMP of width x height pixels (0x00RRGGBB, rows from the top).
 inline std::string WriteBmp(const std::string& name, int width, int height,
-                     const std::vector<uint32_t>& pixels) {
+                            const std::vector<uint32_t>& pixels) {
     const std::string path = testing::TempDir() + name;
     const int stride = (width * 3 + 3) & ~3;
     const uint32_t imageBytes = static_cast<uint32_t>(stride * height);

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + "block_" + name; }
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + "block_" + name;
+}
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -20,11 +22,13 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void PutWord(std::vector<uint8_t>& v, int32_t w) {
-    for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
 }
 
 TEffectBlock* MakeEffect(TBlockFile* file, int32_t settingsSize, int32_t track) {
@@ -40,7 +44,8 @@ TEffectBlock* MakeEffect(TBlockFile* file, int32_t settingsSize, int32_t track) 
     e->blendMode = 2;
     e->trackNumber = track;
     e->settings.assign(static_cast<size_t>(settingsSize), 0);
-    for (int32_t i = 0; i < settingsSize; ++i) e->settings[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
+    for (int32_t i = 0; i < settingsSize; ++i)
+        e->settings[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     return e;
 }
 
@@ -74,8 +79,8 @@ TEST(BlockFile, HeaderBlockBytesAreExact) {
         TBlockFile::Add(header);
         ASSERT_NE(file.WriteAll(), 0);
     }
-    const std::vector<uint8_t> expected = {1, 0, 0, 0, 24, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
-                                           4, 0, 0, 0, 0, 0, 0x80, 0x3D};
+    const std::vector<uint8_t> expected = {1, 0, 0, 0, 24, 0, 0, 0, 4, 0, 0,    0,
+                                           0, 0, 0, 0, 4,  0, 0, 0, 0, 0, 0x80, 0x3D};
     EXPECT_EQ(FileBytes(path), expected);
 }
 
@@ -143,8 +148,8 @@ TEST(BlockFile, ReadsTheUnpackedEffectForm) {
     EXPECT_EQ(effect->start, 100);
     EXPECT_EQ(effect->end, 119);
     EXPECT_EQ(effect->trackNumber, 0);
-    EXPECT_EQ(effect->settings, std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                      14, 15, 16}));
+    EXPECT_EQ(effect->settings,
+              std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
 TEST(BlockFile, DamagedDirectoriesEndTheScan) {
@@ -154,8 +159,8 @@ TEST(BlockFile, DamagedDirectoriesEndTheScan) {
         int32_t result;
         int blocks;
     };
-    std::vector<uint8_t> header = {1, 0, 0, 0, 24, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
-                                   4, 0, 0, 0, 0, 0, 0x80, 0x3D};
+    std::vector<uint8_t> header = {1, 0, 0, 0, 24, 0, 0, 0, 4, 0, 0,    0,
+                                   0, 0, 0, 0, 4,  0, 0, 0, 0, 0, 0x80, 0x3D};
     auto with = [&](std::vector<uint8_t> tail) {
         std::vector<uint8_t> v = header;
         v.insert(v.end(), tail.begin(), tail.end());

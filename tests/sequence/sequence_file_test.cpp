@@ -27,7 +27,8 @@ class SequenceFileTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(testing::TempDir()) /
-               ("seqfile_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("seqfile_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "plugins");
         for (const auto& [folder, name] :
@@ -109,7 +110,8 @@ TEST_F(SequenceFileTest, PlainAndCompiledFormsLoadBackTheSameTimeline) {
         EXPECT_EQ(lb->end, b->end);
         // The compiled form carries the picture; the plain one does not.
         FoundData found;
-        EXPECT_EQ(loaded.blockFile->FindData("SKY.BMP", &found), std::string(name) == "compiled.CWK");
+        EXPECT_EQ(loaded.blockFile->FindData("SKY.BMP", &found),
+                  std::string(name) == "compiled.CWK");
     }
     fs::current_path(oldDirectory);
     EXPECT_TRUE(boxes_.entries.empty());
@@ -128,10 +130,9 @@ TEST_F(SequenceFileTest, CompiledFormEmbedsPicturesAndRedirectsSingleFiles) {
     ASSERT_EQ(sequence_.Save(path.c_str()), 1);
     ASSERT_EQ(boxes_.entries.size(), 1u);
     EXPECT_EQ(boxes_.entries[0].text, "Unable to store file:nowhere/gone.jpg");
-    EXPECT_EQ(ReadText(path + ".txt"), picture + "  [picture] \n" +
-                                           "scenes\\city.3ds  [single] \n" + "Stored. \n" +
-                                           "Resolved to: ../data/city.3ds\n" +
-                                           "nowhere/gone.jpg  [picture] \n");
+    EXPECT_EQ(ReadText(path + ".txt"),
+              picture + "  [picture] \n" + "scenes\\city.3ds  [single] \n" + "Stored. \n" +
+                  "Resolved to: ../data/city.3ds\n" + "nowhere/gone.jpg  [picture] \n");
     // The effect keeps its own path; the stored copy is redirected.
     EXPECT_STREQ(Slot(scene, kSingleSlot), "scenes\\city.3ds");
     TSequence loaded;
@@ -210,11 +211,27 @@ TEST_F(SequenceFileTest, DamagedOrForeignFilesAreRefusedWithTheirMessage) {
         int effectsKept;
     };
     const std::vector<Case> cases = {
-        {"version 3", 3, 4, {}, "This Candlewheel file has a wrong version number. Unable to read.",
-         "Mirador 77", 0},
-        {"track count minus one", 4, 4, {{-1, "Test Effect"}, {3, "Test Effect"}},
-         "Error: Illegal track number.", "Load...", 1},
-        {"unknown plug-in", 4, 4, {{0, "Gone Effect"}}, "Error: Plugin not found.", "Gone Effect", 0},
+        {"version 3",
+         3,
+         4,
+         {},
+         "This Candlewheel file has a wrong version number. Unable to read.",
+         "Mirador 77",
+         0},
+        {"track count minus one",
+         4,
+         4,
+         {{-1, "Test Effect"}, {3, "Test Effect"}},
+         "Error: Illegal track number.",
+         "Load...",
+         1},
+        {"unknown plug-in",
+         4,
+         4,
+         {{0, "Gone Effect"}},
+         "Error: Plugin not found.",
+         "Gone Effect",
+         0},
         {"absurd track count", 4, 1 << 30, {}, "", "Load...", 0},
     };
     for (const Case& c : cases) {

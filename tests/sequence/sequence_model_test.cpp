@@ -9,7 +9,9 @@
 namespace {
 
 std::vector<PluginSettings*> doneCalls;
-void RecordDone(PluginSettings* settings) { doneCalls.push_back(settings); }
+void RecordDone(PluginSettings* settings) {
+    doneCalls.push_back(settings);
+}
 
 struct Timeline {
     Timeline() {
@@ -97,7 +99,8 @@ TEST(SequenceModel, SpanCoversNeighbouringFaders) {
 
 TEST(SequenceModel, ReleasePassedEffectsKeepsCurrentAndPrevious) {
     Timeline t;
-    TEffect* e[3] = {t.Add(t.First(), 0, 9, &t.effectPlugin), t.Add(t.First(), 10, 19, &t.effectPlugin),
+    TEffect* e[3] = {t.Add(t.First(), 0, 9, &t.effectPlugin),
+                     t.Add(t.First(), 10, 19, &t.effectPlugin),
                      t.Add(t.First(), 20, 29, &t.effectPlugin)};
     for (TEffect* x : e) {
         x->initialised = 1;

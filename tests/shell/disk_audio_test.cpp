@@ -87,9 +87,9 @@ TEST_F(DiskAudioTest, TheDeviceGetsExactlyTheDecodedMusic) {
             firstDifference = i;
             break;
         }
-    EXPECT_EQ(firstDifference, length) << "the played sound departs from the music at byte "
-                                       << firstDifference << " (buffer " << firstDifference / 32768
-                                       << ")";
+    EXPECT_EQ(firstDifference, length)
+        << "the played sound departs from the music at byte " << firstDifference << " (buffer "
+        << firstDifference / 32768 << ")";
 }
 
 }  // namespace

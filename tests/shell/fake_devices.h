@@ -22,7 +22,7 @@ struct DisplayScript {
     std::set<std::pair<int, int>> modes = {{320, 240}, {640, 480}, {800, 600}};
     int chainFailures = 0;  // flip-chain requests refused before one succeeds
     bool noWindow = false;
-    int keyAfterFrames = -1;  // a key press arrives with this frame's events
+    int keyAfterFrames = -1;   // a key press arrives with this frame's events
     int flipMilliseconds = 0;  // a flip waits this long, as for a display refresh
     std::vector<std::string> log;
     int flips = 0;
@@ -52,7 +52,8 @@ public:
         return true;
     }
     bool CreateFlipChain(int backBuffers, bool videoMemory) override {
-        s_->log.push_back("chain " + std::to_string(backBuffers) + (videoMemory ? " video" : " any"));
+        s_->log.push_back("chain " + std::to_string(backBuffers) +
+                          (videoMemory ? " video" : " any"));
         if (s_->chainFailures > 0) {
             --s_->chainFailures;
             return false;

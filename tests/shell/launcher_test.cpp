@@ -60,7 +60,8 @@ TEST_F(LauncherTest, MissingSequenceFileStillReachesReadyWithBlackPreviews) {
     EXPECT_TRUE(boxes.entries.empty());
     EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
     Dc* strip = ui.Canvas(Image2);
-    EXPECT_TRUE(std::all_of(strip->pixels, strip->pixels + 377 * 41, [](uint32_t p) { return p == 0; }));
+    EXPECT_TRUE(
+        std::all_of(strip->pixels, strip->pixels + 377 * 41, [](uint32_t p) { return p == 0; }));
     f.Timer1Timer();  // start equals end: the start position, a black frame
     EXPECT_EQ(ui.Canvas(PaintBox1)->pixels[0], 0u);
 }

@@ -169,7 +169,8 @@ TEST_F(PlaybackTest, WithoutAWaveDeviceEverySequenceIsSkipped) {
     EXPECT_EQ(display.flips, 0);
     ASSERT_EQ(boxes.entries.size(), 2u);
     for (const auto& e : boxes.entries)
-        EXPECT_EQ(e.text, "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
+        EXPECT_EQ(e.text,
+                  "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
 }
 
 TEST_F(PlaybackTest, RunEndsTheProgramAfterTheDisplayRun) {

@@ -68,8 +68,12 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc loadImage, I
     return info;
 }
 
-PLUGIN_EXPORT int32_t aboutdialog(int32_t, void*, int32_t) { return 1; }
-PLUGIN_EXPORT int32_t editdialog(int32_t, int32_t, int32_t, int32_t) { return 0; }
+PLUGIN_EXPORT int32_t aboutdialog(int32_t, void*, int32_t) {
+    return 1;
+}
+PLUGIN_EXPORT int32_t editdialog(int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
 
 #ifndef TEST_SKIP_NEWDATA
 #ifdef TEST_UNDERSCORE

@@ -1,10 +1,11 @@
+#include "platform/surface/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/surface/dc.h"
-#include "platform/surface/surface.h"
 
 namespace {
 
@@ -13,7 +14,9 @@ void Number(Surface& s) {
     for (int i = 0; i < s.Width() * s.Height(); ++i) s.Pixels()[i] = static_cast<uint32_t>(i + 1);
 }
 
-std::vector<uint32_t> All(const Surface& s) { return {s.Pixels(), s.Pixels() + s.Width() * s.Height()}; }
+std::vector<uint32_t> All(const Surface& s) {
+    return {s.Pixels(), s.Pixels() + s.Width() * s.Height()};
+}
 
 TEST(Surface, NewSurfacesAreBlackAndBadSizesAreInvalid) {
     Surface s(3, 2);
@@ -33,10 +36,10 @@ TEST(Surface, BitBltCopiesExactlyAndClipsAgainstBothSurfaces) {
     };
     const std::vector<Case> cases = {
         {0, 0, 3, 2, 0, 0, {1, 2, 3, 5, 6, 7}},
-        {1, 1, 5, 5, 0, 0, {0, 0, 0, 0, 1, 2}},       // past the destination
-        {0, 0, 3, 2, 2, 2, {11, 12, 0, 0, 0, 0}},     // past the source
-        {-1, 0, 3, 1, 0, 0, {2, 3, 0, 0, 0, 0}},      // left of the destination
-        {0, 0, 2, 2, -1, -1, {0, 0, 0, 0, 1, 0}},     // before the source
+        {1, 1, 5, 5, 0, 0, {0, 0, 0, 0, 1, 2}},    // past the destination
+        {0, 0, 3, 2, 2, 2, {11, 12, 0, 0, 0, 0}},  // past the source
+        {-1, 0, 3, 1, 0, 0, {2, 3, 0, 0, 0, 0}},   // left of the destination
+        {0, 0, 2, 2, -1, -1, {0, 0, 0, 0, 1, 0}},  // before the source
         {0, 0, 0, 2, 0, 0, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -75,7 +78,7 @@ TEST(Surface, FillAndText) {
     EXPECT_EQ(s.Pixels()[2 + 7 * 20], 0xFFFFFFu);
     EXPECT_EQ(s.Pixels()[6 + 3 * 20], 0x000000u);  // the dash
     EXPECT_EQ(s.Pixels()[12], 0x123456u);          // after two cells
-    TextOutA(s.GetDc(), 18, 8, "clipped \x01");     // must not write outside
+    TextOutA(s.GetDc(), 18, 8, "clipped \x01");    // must not write outside
     EXPECT_EQ(ColorRefToPixel(0x123456), 0x563412u);
 }
 

@@ -81,8 +81,7 @@ int RunFrames(const CommandArgs& given) {
     std::vector<uint32_t> pixels;
     for (int i = 0; i < count; ++i) {
         const int64_t span = int64_t{e} - s;
-        const int32_t position =
-            static_cast<int32_t>(s + (count > 1 ? span * i / (count - 1) : 0));
+        const int32_t position = static_cast<int32_t>(s + (count > 1 ? span * i / (count - 1) : 0));
         if (!Compose(loaded.sequence.get(), position, &pixels)) return 1;
         const int x0 = (i % columns) * tileW, y0 = (i / columns) * tileH;
         for (int y = 0; y < tileH; ++y)
@@ -97,7 +96,8 @@ int RunFrames(const CommandArgs& given) {
 
 const CommandRegistration frameRegistration("frame", "SEQUENCE POSITION OUT.png [--plugins DIR]",
                                             RunFrame);
-const CommandRegistration framesRegistration(
-    "frames", "SEQUENCE OUT.png [--plugins DIR] [--count N]", RunFrames);
+const CommandRegistration framesRegistration("frames",
+                                             "SEQUENCE OUT.png [--plugins DIR] [--count N]",
+                                             RunFrames);
 
 }  // namespace

@@ -46,10 +46,11 @@ int RunInfo(const CommandArgs& args) {
             continue;
         }
         char line[512];
-        std::snprintf(line, sizeof(line),
-                      "  %s <%s> [%d, %d] enabled %d, opacity %d, blend mode %d, %s, settings %d bytes",
-                      e->info.name, e->info.category, e->start, e->end, e->enabled, e->opacity,
-                      e->blendMode, e->pluginKind == 1 ? "fader" : "effect", e->info.settingsSize);
+        std::snprintf(
+            line, sizeof(line),
+            "  %s <%s> [%d, %d] enabled %d, opacity %d, blend mode %d, %s, settings %d bytes",
+            e->info.name, e->info.category, e->start, e->end, e->enabled, e->opacity, e->blendMode,
+            e->pluginKind == 1 ? "fader" : "effect", e->info.settingsSize);
         std::vector<std::string>& lines = tracks[e->trackNumber];
         lines.push_back(line);
         const int32_t pictures = e->info.pictureSlots > 0 ? e->info.pictureSlots : 0;

@@ -7,7 +7,8 @@
 #include "player/shell/main_form.h"
 
 bool LoadToolSequence(const std::string& path, const std::string& pluginDir, ToolSequence* out) {
-    std::string prefix = pluginDir.empty() ? TForm1::PluginDirectoryPrefix(ProgramPath()) : pluginDir;
+    std::string prefix =
+        pluginDir.empty() ? TForm1::PluginDirectoryPrefix(ProgramPath()) : pluginDir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     out->manager = std::make_unique<TPluginManager>();
     out->manager->loadImage = LoadImage;

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 double NoteHz(int semitone) {
     return 220.0 * std::pow(2.0, semitone / 12.0);
 }

@@ -42,7 +42,8 @@ public:
         for (int32_t i = 0; i < manager_->count; ++i)
             if (std::strcmp(manager_->At(i)->info.name, plugin) == 0) index = i;
         if (index < 0) {
-            std::fprintf(stderr, "make_production: no plug-in \"%s\"; its effect is left out\n", plugin);
+            std::fprintf(stderr, "make_production: no plug-in \"%s\"; its effect is left out\n",
+                         plugin);
             return nullptr;
         }
         TTrack* t = sequence_.TrackAtStoredIndex(track - 1);
@@ -119,7 +120,8 @@ auto Scroll(const char* path, int32_t factor) {
 auto MoonPath() {
     return [](PluginSettings* s) {
         auto* settings = reinterpret_cast<SpritesSettings*>(s);
-        std::strncpy(settings->spriteFile[0], "../data/moon.bmp", sizeof(settings->spriteFile[0]) - 1);
+        std::strncpy(settings->spriteFile[0], "../data/moon.bmp",
+                     sizeof(settings->spriteFile[0]) - 1);
         settings->background = 0;
         settings->transparent[0] = 0;
         const struct {
@@ -155,8 +157,10 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         Picture (*paint)(int, int);
-    } pictures[] = {{"valley.bmp", PaintValley}, {"tower.bmp", PaintTower},
-                    {"rings.bmp", PaintRings}, {"title.bmp", PaintTitle},
+    } pictures[] = {{"valley.bmp", PaintValley},
+                    {"tower.bmp", PaintTower},
+                    {"rings.bmp", PaintRings},
+                    {"title.bmp", PaintTitle},
                     {"moon.bmp", PaintMoon}};
     for (const auto& p : pictures) {
         if (!WriteBmp(data + "/" + p.name, p.paint(kWidth, kHeight))) {

@@ -38,13 +38,14 @@ bool WriteBmp(const std::string& path, const Picture& p) {
     const int rowBytes = (p.width * 3 + 3) & ~3;
     const uint32_t dataSize = static_cast<uint32_t>(rowBytes) * p.height;
     auto put32 = [&](uint32_t v) {
-        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                    static_cast<unsigned char>(v >> 16),
-                                    static_cast<unsigned char>(v >> 24)};
+        const unsigned char b[4] = {
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
         std::fwrite(b, 1, 4, f);
     };
     auto put16 = [&](uint16_t v) {
-        const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+        const unsigned char b[2] = {static_cast<unsigned char>(v),
+                                    static_cast<unsigned char>(v >> 8)};
         std::fwrite(b, 1, 2, f);
     };
     std::fwrite("BM", 1, 2, f);
@@ -92,7 +93,8 @@ Picture PaintValley(int w, int h) {
             }
             // Two ridges of mountains in front of the sun.
             const double far = h * (0.62 + 0.08 * std::sin(x * 0.031) + 0.04 * std::sin(x * 0.11));
-            const double near = h * (0.74 + 0.06 * std::sin(x * 0.017 + 1.3) + 0.03 * std::sin(x * 0.07));
+            const double near =
+                h * (0.74 + 0.06 * std::sin(x * 0.017 + 1.3) + 0.03 * std::sin(x * 0.07));
             if (y > near) {
                 r = 20, g = 14 + (y * 3) % 7, b = 30;
             } else if (y > far) {
@@ -111,7 +113,8 @@ Picture PaintTower(int w, int h) {
             const double t = static_cast<double>(y) / h;
             uint32_t c = Rgb(static_cast<int>(8 + 20 * t), static_cast<int>(10 + 30 * t),
                              static_cast<int>(40 + 60 * t));
-            if (Hash(static_cast<uint32_t>(y * w + x)) % 397 == 0 && t < 0.7) c = Rgb(230, 230, 255);
+            if (Hash(static_cast<uint32_t>(y * w + x)) % 397 == 0 && t < 0.7)
+                c = Rgb(230, 230, 255);
             p.Set(x, y, c);
         }
     // The tower: a tapering shaft, a lit platform and a beacon.
@@ -129,8 +132,10 @@ Picture PaintTower(int w, int h) {
             if (d < 30) {
                 const uint32_t old = p.pixels[static_cast<size_t>(y) * w + x];
                 const int glow = static_cast<int>(200 * (1 - d / 30));
-                p.Set(x, y, Rgb(static_cast<int>(old >> 16) + glow, static_cast<int>((old >> 8) & 255) + glow,
-                                static_cast<int>(old & 255) + glow / 2));
+                p.Set(x, y,
+                      Rgb(static_cast<int>(old >> 16) + glow,
+                          static_cast<int>((old >> 8) & 255) + glow,
+                          static_cast<int>(old & 255) + glow / 2));
             }
         }
     for (int y = base; y < h; ++y)
@@ -147,8 +152,9 @@ Picture PaintRings(int w, int h) {
             const int ring = static_cast<int>(d / 9) % 2;
             const int spoke = static_cast<int>((a + M_PI) / (M_PI / 8)) % 2;
             const int v = ring ^ spoke;
-            p.Set(x, y, v ? Rgb(static_cast<int>(120 + d / 2), 60, 200 - static_cast<int>(d / 3))
-                          : Rgb(10, static_cast<int>(40 + d / 3), 60));
+            p.Set(x, y,
+                  v ? Rgb(static_cast<int>(120 + d / 2), 60, 200 - static_cast<int>(d / 3))
+                    : Rgb(10, static_cast<int>(40 + d / 3), 60));
         }
     return p;
 }
@@ -163,7 +169,8 @@ Picture PaintMoon(int w, int h) {
             if (d >= 1) continue;
             // Lit from the upper left, with a few darker seas.
             const double light = 0.55 + 0.45 * (-dx * 0.6 - dy * 0.6 + std::sqrt(1 - d) * 0.5);
-            const bool sea = std::hypot(dx + 0.3, dy - 0.2) < 0.25 || std::hypot(dx - 0.35, dy + 0.3) < 0.18;
+            const bool sea =
+                std::hypot(dx + 0.3, dy - 0.2) < 0.25 || std::hypot(dx - 0.35, dy + 0.3) < 0.18;
             const int v = static_cast<int>(255 * light * (sea ? 0.75 : 1.0));
             p.Set(x, y, Rgb(v, v, v - 20 > 1 ? v - 20 : 1));
         }

@@ -8,7 +8,8 @@
 struct Picture {
     Picture(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, 0) {}
     void Set(int x, int y, uint32_t colour) {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[static_cast<size_t>(y) * width + x] = colour;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<size_t>(y) * width + x] = colour;
     }
     int width, height;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows from the top

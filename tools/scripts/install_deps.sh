@@ -3,9 +3,10 @@
 # only when one of them is missing.
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config clang libclang-rt-dev
-    libfltk1.3-dev libsdl2-dev libjpeg62-turbo-dev libpng-dev
+    build-essential cmake pkg-config clang clang-format libclang-rt-dev git
+    libfltk1.3-dev fluid libsdl2-dev libjpeg62-turbo-dev libpng-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libavformat-dev libavcodec-dev libavutil-dev libtomlplusplus-dev
     xvfb xauth lame ffmpeg
 )
 missing=()

@@ -3,8 +3,8 @@
 
 #include "platform/ui/message_box.h"
 #include "plugins/generic/generic_settings.h"
-#include "tools/scene/scene_writer.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tools/scene/scene_writer.h"
 
 namespace {
 
