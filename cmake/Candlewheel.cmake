@@ -58,3 +58,31 @@ function(cw_plugin_settings_fuzz plugin)
     add_dependencies(${target} ${plugin})
     add_test(NAME ${target}_smoke COMMAND ${target} -runs=2000 -seed=1 ${ARGN})
 endfunction()
+
+# cw_public_headers(TARGET [PREFIX path] HEADERS h...)
+# Makes the listed headers of the current folder TARGET's public headers: its
+# own sources and whatever links it reach them as "PREFIX/<header>" (PREFIX is
+# the folder's path from the source root unless given), and nothing else of the
+# folder. A target's private headers are included by their bare name from
+# beside its sources, so an include across a boundary that CMake does not
+# declare fails to build.
+function(cw_public_headers target)
+    cmake_parse_arguments(ARG "" "PREFIX" "HEADERS" ${ARGN})
+    if(NOT ARG_PREFIX)
+        file(RELATIVE_PATH ARG_PREFIX ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
+    set(view ${CMAKE_BINARY_DIR}/include_views/${target})
+    file(REMOVE_RECURSE ${view})
+    foreach(header ${ARG_HEADERS})
+        set(link ${view}/${ARG_PREFIX}/${header})
+        get_filename_component(dir ${link} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${link} SYMBOLIC)
+    endforeach()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${view})
+    else()
+        target_include_directories(${target} PUBLIC ${view})
+    endif()
+endfunction()
