@@ -19,6 +19,8 @@ endfunction()
 # link libraries with target_link_libraries afterwards.
 function(cw_test name)
     add_executable(${name} ${ARGN})
+    # Tests may reach a subsystem's private headers.
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;CW_SHARED_DIR=${CW_SHARED_DIR}")
@@ -41,6 +43,8 @@ endfunction()
 # A libFuzzer target built from one source file.
 function(cw_fuzz_target name source)
     add_executable(${name} ${source})
+    # Fuzz targets may reach a reader's private headers.
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

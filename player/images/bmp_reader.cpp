@@ -1,10 +1,10 @@
-#include "player/images/bmp_reader.h"
+#include "bmp_reader.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/ui/message_box.h"
-#include "player/images/bounded_stream.h"
+#include "bounded_stream.h"
 
 namespace {
 

@@ -8,20 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "bmp_reader.h"
+#include "jpeg_reader.h"
 #include "platform/ui/message_box.h"
-#include "player/images/bmp_reader.h"
-#include "player/images/jpeg_reader.h"
 #include "player/images/picture_file.h"
-#include "player/sequence/block_file.h"
+#include "player/images/picture_source.h"
 #include "plugin_interface/plugin_interface.h"
 
 namespace {
 
 constexpr char kImageFilter[] = "Images|*.BMP;*.JPG";
-// A data block's header (length word and name) before the embedded bytes.
-constexpr int64_t kDataBlockOverhead = 8 + 4 + 256;
-
-TBlockFile* currentSource = nullptr;
+PictureSource* currentSource = nullptr;
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -52,11 +49,15 @@ bool Decode(const std::string& type, FILE* stream, int64_t limit, DecodedImage* 
 
 }  // namespace
 
-void SetCurrentPictureSource(TBlockFile* blockFile) {
-    currentSource = blockFile;
+PictureSource::~PictureSource() {
+    if (currentSource == this) currentSource = nullptr;
 }
 
-TBlockFile* CurrentPictureSource() {
+void SetCurrentPictureSource(PictureSource* source) {
+    currentSource = source;
+}
+
+PictureSource* CurrentPictureSource() {
     return currentSource;
 }
 
@@ -65,13 +66,12 @@ int32_t DecodePicture(const char* fileName, DecodedImage* image) {
     if (!fileName) return LOAD_IMAGE_NOT_OPENED;
     const std::string type = PictureType(fileName);
 
-    FoundData found;
-    if (currentSource && currentSource->FindData(fileName, &found) && found.stream) {
-        // The block's bytes, and no more than the file really holds.
-        const int64_t declared = std::min<int64_t>(
-            static_cast<int64_t>(found.totalSize) - kDataBlockOverhead, found.dataLength);
-        const int64_t limit = std::min(declared, BytesLeft(found.stream));
-        if (!Decode(type, found.stream, limit, image)) return LOAD_IMAGE_NOT_DECODED;
+    FILE* embedded = nullptr;
+    int64_t length = 0;
+    if (currentSource && currentSource->FindPicture(fileName, &embedded, &length) && embedded) {
+        // No more than the file really holds.
+        const int64_t limit = std::min(length, BytesLeft(embedded));
+        if (!Decode(type, embedded, limit, image)) return LOAD_IMAGE_NOT_DECODED;
         return LOAD_IMAGE_OK;
     }
 

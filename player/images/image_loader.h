@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class TBlockFile;
+class PictureSource;
 
 // The host's LoadImageProc: fills dest (width x height words, or bytes with
 // flag 1) and returns 1, -2 (not decoded) or -3 (file not opened).
@@ -14,7 +14,7 @@ int32_t LoadImage(uint32_t* dest, int32_t width, int32_t height, const char* fil
 // The host's ImageFilterProc: writes "Images|*.BMP;*.JPG" and its NUL.
 char* ImageFilter(char* buffer);
 
-// The sequence file whose embedded pictures LoadImage searches first; may be
-// null. Set before every plug-in instance is prepared.
-void SetCurrentPictureSource(TBlockFile* blockFile);
-TBlockFile* CurrentPictureSource();
+// The embedded pictures LoadImage searches first; may be null. Set before
+// every plug-in instance is prepared.
+void SetCurrentPictureSource(PictureSource* source);
+PictureSource* CurrentPictureSource();

@@ -1,4 +1,4 @@
-#include "player/images/jpeg_reader.h"
+#include "jpeg_reader.h"
 
 #include <csetjmp>
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "player/images/bounded_stream.h"
+#include "bounded_stream.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Compiled with AVX2 enabled; only called when the processor has it.
 
-#include "player/sequence/blend.h"
+#include "blend.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "player/sequence/blend_kernels.h"
+#include "blend_kernels.h"
 
 namespace {
 

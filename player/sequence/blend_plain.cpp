@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "player/sequence/blend.h"
+#include "blend.h"
 
 namespace {
 

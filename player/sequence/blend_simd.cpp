@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "player/sequence/blend.h"
+#include "blend.h"
 
 bool HasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)

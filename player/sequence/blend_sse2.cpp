@@ -1,10 +1,10 @@
 
-#include "player/sequence/blend.h"
+#include "blend.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 
-#include "player/sequence/blend_kernels.h"
+#include "blend_kernels.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "platform/ui/message_box.h"
-#include "player/images/image_loader.h"
-#include "player/sequence/lz_pack.h"
+#include "lz_pack.h"
 
 namespace {
 
@@ -243,8 +242,6 @@ int32_t TDataBlock::Read() {
 // ---- TBlockFile
 
 TBlockFile::~TBlockFile() {
-    // Pictures are never looked up in a file that is gone.
-    if (CurrentPictureSource() == this) SetCurrentPictureSource(nullptr);
     Close();
     TBlock* block = firstBlock;
     while (block) {
@@ -405,4 +402,15 @@ bool TBlockFile::FindData(const char* name, FoundData* found) {
         return true;
     }
     return false;
+}
+
+bool TBlockFile::FindPicture(const char* name, FILE** pictureStream, int64_t* length) {
+    // A data block's header (length word and name) before the embedded bytes.
+    constexpr int64_t kDataBlockOverhead = 8 + 4 + 256;
+    FoundData found;
+    if (!FindData(name, &found) || !found.stream) return false;
+    *pictureStream = found.stream;
+    *length = std::min<int64_t>(static_cast<int64_t>(found.totalSize) - kDataBlockOverhead,
+                                found.dataLength);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "player/images/picture_source.h"
 #include "plugin_interface/plugin_interface.h"
 
 class TBlockFile;
@@ -84,10 +85,10 @@ struct FoundData {
     int32_t dataLength = 0;  // bytes of the embedded file (checked against the block)
 };
 
-class TBlockFile {
+class TBlockFile : public PictureSource {
 public:
     TBlockFile() = default;
-    ~TBlockFile();
+    ~TBlockFile() override;
     TBlockFile(const TBlockFile&) = delete;
     TBlockFile& operator=(const TBlockFile&) = delete;
 
@@ -103,6 +104,8 @@ public:
     // The first data block named name (case-insensitive); stream positioned
     // at its bytes. False when there is no stream or no match.
     bool FindData(const char* name, FoundData* found);
+    // An embedded picture: its data block's bytes, no more than the block holds.
+    bool FindPicture(const char* name, FILE** stream, int64_t* length) override;
 
     std::string path;
     FILE* stream = nullptr;

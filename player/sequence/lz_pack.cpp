@@ -1,4 +1,4 @@
-#include "player/sequence/lz_pack.h"
+#include "lz_pack.h"
 
 #include <algorithm>
 

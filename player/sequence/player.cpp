@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "blend.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
-#include "player/sequence/blend.h"
+#include "player/sequence/block_file.h"
 #include "player/sequence/sequence.h"
 
 namespace {

@@ -48,7 +48,7 @@ TForm1::TForm1(LauncherUi* launcherUi) : ui(launcherUi), decoration_(34, 192) {
     programPath = ProgramPath();
     clock = MillisecondClock;
     createDisplay = CreateDisplayDevice;
-    createWaveOut = CreateWaveOutDevice;
+    sound.createWaveOut = CreateWaveOutDevice;
     std::memset(sequenceFiles, 0, sizeof(sequenceFiles));
     sequenceCount = 0;
     AddSequenceFile(kFirstSequence);
@@ -185,6 +185,25 @@ void TForm1::FormActivate() {
     ui->InstallKeyHook(true);
     activationState = 1;
     ui->SetText(Label1, "Ready.");
+}
+
+void TForm1::LoadSoundLibrary() {
+    const std::string failure = sound.Bind(soundLibraryName);
+    if (failure.empty()) return;
+    ShowNotice(failure);
+    exitProcess(0);
+}
+
+void TForm1::StartSound(const char* fileName, int32_t outputRate, int32_t stereo) {
+    if (!sound.Start(fileName, outputRate, stereo)) playing = 0;
+}
+
+void TForm1::FeedSound() {
+    sound.Feed();
+}
+
+void TForm1::StopSound() {
+    sound.Stop();
 }
 
 int32_t TForm1::NextRandom() {

@@ -11,10 +11,10 @@
 #include "platform/surface/surface.h"
 #include "platform/ui/launcher_ui.h"
 #include "player/plugin_host/plugin_manager.h"
+#include "player/shell/sound_host.h"
 
 class TPlayer;
 class TSequence;
-class WaveOutDevice;
 class DisplayDevice;
 struct Dc;
 
@@ -32,10 +32,6 @@ enum LauncherControl : int {
     Button1,
     Label1,
 };
-
-using InitMpegPlayerProc = int32_t (*)(const char* fileName, int32_t outputRate);
-using WriteSoundProc = int32_t (*)(char* buffer, int32_t length, int32_t stereo);
-using CleanUpSoundProc = int32_t (*)();
 
 class TForm1 : public LauncherEvents, public StatusControl {
 public:
@@ -70,14 +66,11 @@ public:
     void RunDirectDraw();
     void RunGdiFullscreen();
     void ShowLauncherControls(bool visible);
-    // The music host.
+    // The music, through the sound host.
     void LoadSoundLibrary();
-    void StartSound(const char* fileName, int32_t outputRate, void* callbackInstance,
-                    int32_t stereo);
+    void StartSound(const char* fileName, int32_t outputRate, int32_t stereo);
     void FeedSound();
     void StopSound();
-    static void WaveOutDone(void* device, uint32_t message, void* instance, uintptr_t param1,
-                            uintptr_t param2);
 
     // The launcher's 64-bit generator: state x 1,486,058,704,437 + 1.
     int32_t NextRandom();
@@ -101,7 +94,6 @@ public:
     std::function<uint32_t()> clock;
     // Created by the display runs; tests may install their own.
     std::function<std::unique_ptr<DisplayDevice>()> createDisplay;
-    std::function<std::unique_ptr<WaveOutDevice>()> createWaveOut;
 
     LauncherUi* ui;
     int32_t activationState = 0;
@@ -109,14 +101,7 @@ public:
     TPlayer* player = nullptr;
     std::atomic<int32_t> playing{0};
     std::unique_ptr<DisplayDevice> display;  // DirectX run: the exclusive full-screen device
-    void* soundLibrary = nullptr;
-    std::unique_ptr<WaveOutDevice> waveOut;
-    std::unique_ptr<uint8_t[]> waveHeaderBlock;
-    std::atomic<int32_t> soundOpen{0};
-    std::atomic<int32_t> buffersQueued{0};
-    int32_t nextBufferIndex = 0;
-    int32_t bufferCount = 64;
-    int32_t bufferSize = 32768;
+    SoundHost sound;  // the music library and the wave ring
     int32_t displayWidth = 0;
     int32_t displayHeight = 0;
     std::unique_ptr<DisplayDevice> windowDisplay;  // GDI run: the stretched full-screen window
@@ -124,9 +109,6 @@ public:
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
     std::function<void(Dc* frame)> present;
-    InitMpegPlayerProc InitMpegPlayer = nullptr;
-    WriteSoundProc WriteSound = nullptr;
-    CleanUpSoundProc CleanUpSound = nullptr;
     char sequenceFiles[kMaxSequences][kNameSize];
     int32_t sequenceCount = 0;
     TSequence* sequences[kMaxSequences] = {};

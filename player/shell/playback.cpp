@@ -40,7 +40,7 @@ void TForm1::PlaySequence() {
     int32_t position = s;
     const uint32_t t0 = clock();
     playing = 1;
-    StartSound(kMusicFile, kMusicRate, this, 1);
+    StartSound(kMusicFile, kMusicRate, 1);
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);

@@ -1,57 +1,40 @@
-// The player's side of the music: the library bound by name, and a ring of
-// wave buffers refilled once per frame.
+#include "player/shell/sound_host.h"
+
 #include <cstring>
-#include <string>
+#include <new>
 
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
-#include "platform/wave/wave_out.h"
-#include "player/shell/main_form.h"
 
-namespace {
+SoundHost::SoundHost() = default;
 
-WaveHeader* Headers(uint8_t* block) {
-    return reinterpret_cast<WaveHeader*>(block);
+SoundHost::~SoundHost() {
+    Stop();
 }
 
-}  // namespace
-
-void TForm1::LoadSoundLibrary() {
-    soundLibrary = LoadLibraryFile(soundLibraryName);
-    if (!soundLibrary) {
-        ShowNotice("Could not load MP3 Playback DLL (" + soundLibraryName + ").");
-        exitProcess(0);
-        return;
-    }
-    InitMpegPlayer =
-        reinterpret_cast<InitMpegPlayerProc>(FindExport(soundLibrary, "InitMpegPlayer"));
-    if (!InitMpegPlayer) {
-        ShowNotice("Function InitMpegPlayer() not found!");
-        exitProcess(0);
-        return;
-    }
-    WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(soundLibrary, "WriteSound"));
-    if (!WriteSound) {
-        ShowNotice("Function WriteSound() not found!");
-        exitProcess(0);
-        return;
-    }
-    CleanUpSound = reinterpret_cast<CleanUpSoundProc>(FindExport(soundLibrary, "CleanUpSound"));
-    if (!CleanUpSound) {
-        ShowNotice("Function CleanUpSound() not found!");
-        exitProcess(0);
-        return;
-    }
+std::string SoundHost::Bind(const std::string& libraryPath) {
+    library = LoadLibraryFile(libraryPath);
+    if (!library) return "Could not load MP3 Playback DLL (" + libraryPath + ").";
+    InitMpegPlayer = reinterpret_cast<InitMpegPlayerProc>(FindExport(library, "InitMpegPlayer"));
+    if (!InitMpegPlayer) return "Function InitMpegPlayer() not found!";
+    WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, "WriteSound"));
+    if (!WriteSound) return "Function WriteSound() not found!";
+    CleanUpSound = reinterpret_cast<CleanUpSoundProc>(FindExport(library, "CleanUpSound"));
+    if (!CleanUpSound) return "Function CleanUpSound() not found!";
+    return {};
 }
 
-void TForm1::WaveOutDone(void*, uint32_t message, void* instance, uintptr_t, uintptr_t) {
-    auto* form = static_cast<TForm1*>(instance);
-    if (message == WOM_DONE && form->soundOpen) --form->buffersQueued;
+WaveHeader* SoundHost::Headers() const {
+    return reinterpret_cast<WaveHeader*>(waveHeaderBlock.get());
 }
 
-void TForm1::StartSound(const char* fileName, int32_t outputRate, void* callbackInstance,
-                        int32_t stereo) {
-    if (soundOpen) return;
+void SoundHost::WaveOutDone(void*, uint32_t message, void* instance, uintptr_t, uintptr_t) {
+    auto* host = static_cast<SoundHost*>(instance);
+    if (message == WOM_DONE && host->soundOpen) --host->buffersQueued;
+}
+
+bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) {
+    if (soundOpen) return true;
     if (InitMpegPlayer && !InitMpegPlayer(fileName ? fileName : "", outputRate))
         ShowNotice("InitMpegPlayer failed");
     WaveFormat format;
@@ -62,17 +45,16 @@ void TForm1::StartSound(const char* fileName, int32_t outputRate, void* callback
     format.blockAlign = static_cast<uint16_t>(format.channels * 2);
     format.bitsPerSample = 16;
     waveOut = createWaveOut ? createWaveOut() : nullptr;
-    if (!waveOut || !waveOut->Open(0, format, WaveOutDone, callbackInstance)) {
+    if (!waveOut || !waveOut->Open(0, format, WaveOutDone, this)) {
         waveOut.reset();
         ShowNotice("Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
-        playing = 0;
-        return;
+        return false;
     }
     waveOut->Pause();
     const size_t headerBytes = sizeof(WaveHeader) * static_cast<size_t>(bufferCount);
     waveHeaderBlock.reset(
         new uint8_t[headerBytes + static_cast<size_t>(bufferCount) * bufferSize]());
-    WaveHeader* headers = Headers(waveHeaderBlock.get());
+    WaveHeader* headers = Headers();
     char* buffers = reinterpret_cast<char*>(waveHeaderBlock.get() + headerBytes);
     for (int32_t i = 0; i < bufferCount; ++i) {
         new (&headers[i]) WaveHeader();
@@ -84,23 +66,24 @@ void TForm1::StartSound(const char* fileName, int32_t outputRate, void* callback
     buffersQueued = 0;
     soundOpen = 1;
     waveOut->Restart();
-    for (int32_t i = 0; i < bufferCount; ++i) FeedSound();
+    for (int32_t i = 0; i < bufferCount; ++i) Feed();
+    return true;
 }
 
-void TForm1::FeedSound() {
+void SoundHost::Feed() {
     if (!soundOpen || buffersQueued >= bufferCount) return;
     ++nextBufferIndex;
     const int32_t slot = nextBufferIndex % bufferCount;
-    WaveHeader* header = &Headers(waveHeaderBlock.get())[slot];
+    WaveHeader* header = &Headers()[slot];
     if (WriteSound) WriteSound(header->data, bufferSize, 1);
     ++buffersQueued;
     waveOut->Write(header);
 }
 
-void TForm1::StopSound() {
+void SoundHost::Stop() {
     if (!soundOpen) return;
     waveOut->Reset();
-    WaveHeader* headers = Headers(waveHeaderBlock.get());
+    WaveHeader* headers = Headers();
     for (int32_t i = 0; i < bufferCount; ++i) waveOut->Unprepare(&headers[i]);
     waveOut->Close();
     waveOut.reset();

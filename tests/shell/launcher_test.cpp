@@ -25,7 +25,7 @@ TEST_F(LauncherTest, StartUpShowsItsStatusTextsInOrderAndPreviewsTheSequence) {
     EXPECT_EQ(ui.timerInterval, 500);
     EXPECT_TRUE(ui.keyHookInstalled);
     EXPECT_EQ(f.sequences[0]->trackCount, 4);
-    EXPECT_NE(f.InitMpegPlayer, nullptr);
+    EXPECT_NE(f.sound.InitMpegPlayer, nullptr);
 
     // Eight previews at S + i (E - S) / 8; the effect sees position - start.
     ASSERT_EQ(*count, 8);

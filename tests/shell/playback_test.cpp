@@ -11,7 +11,7 @@ protected:
         WriteSequence("good_effect.so", start, end);
         TForm1& f = MakeForm();
         f.createDisplay = [this] { return std::make_unique<FakeDisplay>(&display); };
-        f.createWaveOut = [this] { return std::make_unique<RecordingWaveOut>(&wave); };
+        f.sound.createWaveOut = [this] { return std::make_unique<RecordingWaveOut>(&wave); };
         f.clock = [this] { return now += 16; };
         f.FormActivate();
         log = RenderLog("good_effect.so", &logCount);
@@ -126,7 +126,7 @@ TEST_F(PlaybackTest, AKeyPressEndsTheSequenceAndCutsTheMusic) {
     const auto reset = std::find(wave.log.begin(), wave.log.end(), "reset");
     ASSERT_NE(reset, wave.log.end());
     EXPECT_TRUE(wave.queue.empty());  // every queued buffer came back at once
-    EXPECT_EQ(f.buffersQueued, 0);
+    EXPECT_EQ(f.sound.buffersQueued, 0);
 }
 
 TEST_F(PlaybackTest, PositionKeepsGrowingWhenTheClockWraps) {

@@ -11,7 +11,7 @@ class SoundHostTest : public FormFixture {
 protected:
     TForm1& Started() {
         TForm1& f = MakeForm();
-        f.createWaveOut = [this] {
+        f.sound.createWaveOut = [this] {
             auto device = std::make_unique<RecordingWaveOut>(&wave);
             device_ = device.get();
             return device;
@@ -30,7 +30,7 @@ protected:
     // Slot numbers of the buffers written so far.
     std::vector<int> Slots() {
         std::vector<int> slots;
-        const auto* first = reinterpret_cast<const WaveHeader*>(form->waveHeaderBlock.get());
+        const auto* first = reinterpret_cast<const WaveHeader*>(form->sound.waveHeaderBlock.get());
         for (WaveHeader* h : wave.written) slots.push_back(static_cast<int>(h - first));
         return slots;
     }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(SoundHostTest, StartQueuesTheWholeRingFromSlotOne) {
     TForm1& f = Started();
-    f.StartSound("../data/mirador.mp3", 44100, &f, 1);
+    f.StartSound("../data/mirador.mp3", 44100, 1);
     EXPECT_EQ(wave.format.channels, 2);
     EXPECT_EQ(wave.format.samplesPerSec, 44100u);
     EXPECT_EQ(wave.format.avgBytesPerSec, 176400u);
@@ -58,7 +58,7 @@ TEST_F(SoundHostTest, StartQueuesTheWholeRingFromSlotOne) {
     for (int i = 1; i <= 64; ++i) expected.push_back(i % 64);
     EXPECT_EQ(Slots(), expected);
     EXPECT_EQ(Counter("fakeWriteCalls"), 64);
-    EXPECT_EQ(f.buffersQueued, 64);
+    EXPECT_EQ(f.sound.buffersQueued, 64);
     // A full ring takes nothing more.
     f.FeedSound();
     EXPECT_EQ(Counter("fakeWriteCalls"), 64);
@@ -66,10 +66,10 @@ TEST_F(SoundHostTest, StartQueuesTheWholeRingFromSlotOne) {
 
 TEST_F(SoundHostTest, EachReturnedBufferIsRefilledOnceInOrder) {
     TForm1& f = Started();
-    f.StartSound("x.mp3", 44100, &f, 1);
+    f.StartSound("x.mp3", 44100, 1);
     const std::vector<char> firstFill(wave.written[0]->data, wave.written[0]->data + 32768);
     device_->Complete(3);
-    EXPECT_EQ(f.buffersQueued, 61);
+    EXPECT_EQ(f.sound.buffersQueued, 61);
     for (int i = 0; i < 5; ++i) f.FeedSound();
     EXPECT_EQ(Counter("fakeWriteCalls"), 67);
     const std::vector<int> slots = Slots();
@@ -81,14 +81,14 @@ TEST_F(SoundHostTest, EachReturnedBufferIsRefilledOnceInOrder) {
 
 TEST_F(SoundHostTest, StopResetsReturnsEveryBufferAndCleansUpAfterClosing) {
     TForm1& f = Started();
-    f.StartSound("x.mp3", 44100, &f, 1);
+    f.StartSound("x.mp3", 44100, 1);
     wave.log.clear();
     f.StopSound();
     ASSERT_EQ(wave.log.size(), 1u + 64 + 1);
     EXPECT_EQ(wave.log.front(), "reset");
     EXPECT_EQ(wave.log.back(), "close");
-    EXPECT_EQ(f.buffersQueued, 0);
-    EXPECT_EQ(f.soundOpen, 0);
+    EXPECT_EQ(f.sound.buffersQueued, 0);
+    EXPECT_EQ(f.sound.soundOpen, 0);
     EXPECT_EQ(Counter("fakeCleanUpCalls"), 1);
     EXPECT_EQ(Counter("fakeForeignThreadCalls"), 0);
     f.StopSound();  // closed already: nothing
@@ -98,27 +98,27 @@ TEST_F(SoundHostTest, StopResetsReturnsEveryBufferAndCleansUpAfterClosing) {
 TEST_F(SoundHostTest, StartWhileOpenDoesNothingAndAFailedDecoderStartIsANotice) {
     TForm1& f = Started();
     Counter("fakeInitResult") = 0;
-    f.StartSound("missing.mp3", 44100, &f, 1);
+    f.StartSound("missing.mp3", 44100, 1);
     ASSERT_EQ(boxes.entries.size(), 1u);
     EXPECT_EQ(boxes.entries[0].text, "InitMpegPlayer failed");
-    EXPECT_EQ(f.soundOpen, 1);
-    f.StartSound("missing.mp3", 44100, &f, 1);
+    EXPECT_EQ(f.sound.soundOpen, 1);
+    f.StartSound("missing.mp3", 44100, 1);
     EXPECT_EQ(wave.opens, 1);
     EXPECT_EQ(boxes.entries.size(), 1u);
 }
 
 TEST_F(SoundHostTest, PlaysThroughSdlsDummyDriver) {
     TForm1& f = Started();
-    f.createWaveOut = [] { return std::make_unique<SdlWaveOut>(); };
-    f.StartSound("x.mp3", 44100, &f, 1);
-    ASSERT_EQ(f.soundOpen, 1) << "the dummy audio driver did not open";
+    f.sound.createWaveOut = [] { return std::make_unique<SdlWaveOut>(); };
+    f.StartSound("x.mp3", 44100, 1);
+    ASSERT_EQ(f.sound.soundOpen, 1) << "the dummy audio driver did not open";
     // The dummy driver consumes in real time: a buffer lasts about 186 ms.
-    for (int i = 0; i < 200 && f.buffersQueued == 64; ++i)
+    for (int i = 0; i < 200 && f.sound.buffersQueued == 64; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LT(f.buffersQueued, 64);
+    EXPECT_LT(f.sound.buffersQueued, 64);
     f.FeedSound();
     f.StopSound();
-    EXPECT_EQ(f.buffersQueued, 0);
+    EXPECT_EQ(f.sound.buffersQueued, 0);
     EXPECT_EQ(Counter("fakeForeignThreadCalls"), 0);
 }
 

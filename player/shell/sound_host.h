@@ -1,0 +1,56 @@
+// The player's side of the music: the music library bound by name, and a
+// ring of wave buffers refilled once per frame. The launcher, the capture run
+// and the editor drive the same chain.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/wave/wave_out.h"
+
+using InitMpegPlayerProc = int32_t (*)(const char* fileName, int32_t outputRate);
+using WriteSoundProc = int32_t (*)(char* buffer, int32_t length, int32_t stereo);
+using CleanUpSoundProc = int32_t (*)();
+
+class SoundHost {
+public:
+    SoundHost();
+    ~SoundHost();
+    SoundHost(const SoundHost&) = delete;
+    SoundHost& operator=(const SoundHost&) = delete;
+
+    // Binds the library's three exports. Empty on success, else the notice
+    // that names what is missing.
+    std::string Bind(const std::string& libraryPath);
+    // Opens the wave device and queues the whole ring; false (with the notice
+    // shown) when no device opens.
+    bool Start(const char* fileName, int32_t outputRate, int32_t stereo);
+    // Decodes and queues one more buffer when the ring has room.
+    void Feed();
+    void Stop();
+    // The device's buffer-done notification, on the device's thread.
+    static void WaveOutDone(void* device, uint32_t message, void* instance, uintptr_t param1,
+                            uintptr_t param2);
+
+    // The ring's buffers, in slot order.
+    WaveHeader* Headers() const;
+
+    // Creates the wave device at every start; tests and the capture run
+    // install their own.
+    std::function<std::unique_ptr<WaveOutDevice>()> createWaveOut;
+
+    void* library = nullptr;
+    InitMpegPlayerProc InitMpegPlayer = nullptr;
+    WriteSoundProc WriteSound = nullptr;
+    CleanUpSoundProc CleanUpSound = nullptr;
+    std::unique_ptr<WaveOutDevice> waveOut;
+    std::unique_ptr<uint8_t[]> waveHeaderBlock;
+    std::atomic<int32_t> soundOpen{0};
+    std::atomic<int32_t> buffersQueued{0};
+    int32_t nextBufferIndex = 0;
+    int32_t bufferCount = 64;
+    int32_t bufferSize = 32768;
+};
