@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "plugin_interface/plugin_interface.h"
 
@@ -101,6 +103,9 @@ public:
     int32_t zoom = 32;
     float rate = 0.0625f;
     TBlockFile* blockFile = nullptr;  // owned
+    // Where Save reads a picture it embeds, by the name the effect uses; the
+    // name itself when unset.
+    std::function<std::string(const std::string& name)> picturePath;
     TTrack* firstTrack = nullptr;
     int32_t trackCount = 0;
 };

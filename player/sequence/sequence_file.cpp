@@ -204,7 +204,7 @@ int32_t TSequence::Save(const char* path) {
                     const std::string slot = SlotPath(bytes, size, i);
                     if (slot.empty()) continue;
                     auto* data = new TDataBlock(blockFile);
-                    if (!ReadWholeFile(slot, &data->data)) {
+                    if (!ReadWholeFile(picturePath ? picturePath(slot) : slot, &data->data)) {
                         delete data;
                         ShowNotice("Unable to store file:" + slot);
                         continue;

@@ -1,13 +1,21 @@
-// cwtool info FILE: what a sequence file holds, block by block, without
-// needing its plug-ins.
+// cwtool info FILE [--plugins DIR]: what a sequence file holds, block by
+// block. Settings are shown by field name where a plug-in of the run tree
+// (or DIR) describes them, else only their size.
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ui/message_box.h"
+#include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/block_file.h"
+#include "player/sequence/text/sequence_text.h"
+#include "player/sequence/text/settings_schema.h"
 #include "tools/cwtool/command.h"
+#include "tools/cwtool/tool_sequence.h"
 
 namespace {
 
@@ -18,10 +26,20 @@ std::string Slot(const std::vector<uint8_t>& settings, int32_t index) {
     return std::string(text, strnlen(text, PLUGIN_FILE_SLOT_SIZE));
 }
 
-int RunInfo(const CommandArgs& args) {
+int RunInfo(const CommandArgs& arguments) {
+    CommandArgs args = arguments;
+    std::string pluginDir;
+    TakeOption(args, "--plugins", &pluginDir);
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: cwtool info FILE\n");
+        std::fprintf(stderr, "usage: cwtool info FILE [--plugins DIR]\n");
         return 2;
+    }
+    // Rejected plug-ins are not this command's business.
+    RecordingMessageBoxes quiet;
+    std::unique_ptr<TPluginManager> plugins;
+    {
+        ScopedMessageBoxes scope(&quiet);
+        plugins = ScanToolPlugins(pluginDir);
     }
     TBlockFile file;
     if (!file.OpenRead(args[0].c_str())) {
@@ -53,6 +71,14 @@ int RunInfo(const CommandArgs& args) {
             e->pluginKind == 1 ? "fader" : "effect", e->info.settingsSize);
         std::vector<std::string>& lines = tracks[e->trackNumber];
         lines.push_back(line);
+        TPlugin* plugin = plugins->Find(&e->info);
+        if (plugin && static_cast<int64_t>(e->settings.size()) >= plugin->info.settingsSize &&
+            SettingsSchema::For(plugin).Described()) {
+            std::istringstream text(WriteSettingsText(plugin, e->settings.data()));
+            for (std::string field; std::getline(text, field);)
+                if (!field.empty() && field[0] != '#') lines.push_back("    " + field);
+            continue;
+        }
         const int32_t pictures = e->info.pictureSlots > 0 ? e->info.pictureSlots : 0;
         const int32_t singles = e->info.singleSlots > 0 ? e->info.singleSlots : 0;
         for (int32_t i = 0; i < pictures + singles && i < 1024; ++i) {

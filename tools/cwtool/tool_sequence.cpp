@@ -6,14 +6,19 @@
 #include "player/images/image_loader.h"
 #include "player/shell/main_form.h"
 
-bool LoadToolSequence(const std::string& path, const std::string& pluginDir, ToolSequence* out) {
+std::unique_ptr<TPluginManager> ScanToolPlugins(const std::string& pluginDir) {
     std::string prefix =
         pluginDir.empty() ? TForm1::PluginDirectoryPrefix(ProgramPath()) : pluginDir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    out->manager = std::make_unique<TPluginManager>();
-    out->manager->loadImage = LoadImage;
-    out->manager->imageFilter = ImageFilter;
-    out->manager->Scan(prefix, nullptr);
+    auto manager = std::make_unique<TPluginManager>();
+    manager->loadImage = LoadImage;
+    manager->imageFilter = ImageFilter;
+    manager->Scan(prefix, nullptr);
+    return manager;
+}
+
+bool LoadToolSequence(const std::string& path, const std::string& pluginDir, ToolSequence* out) {
+    out->manager = ScanToolPlugins(pluginDir);
     out->sequence = std::make_unique<TSequence>();
     for (int i = 0; i < 4; ++i) out->sequence->AppendTrack();
     if (!out->sequence->Load(path.c_str(), out->manager.get())) {

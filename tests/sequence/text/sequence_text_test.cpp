@@ -1,0 +1,377 @@
+#include "player/sequence/text/sequence_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/ui/message_box.h"
+#include "player/images/image_loader.h"
+#include "player/plugin_host/plugin_manager.h"
+#include "player/sequence/sequence.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sequence that uses every plug-in with settings away from their defaults,
+// its pictures named by absolute paths.
+std::string EveryPluginText() {
+    const std::string data = fs::absolute(DATA_DIR).lexically_normal().string();
+    return R"(version = 4
+rate = 0.125
+tracks = 5
+
+[[track]]
+[[track.effect]]
+plugin = "Static Background"
+start = 0
+end = 99
+[track.effect.settings]
+pictureFile = ")" +
+           data + R"(/title.bmp"
+usePicture = true
+color = "#102030"
+
+[[track.effect]]
+plugin = "Slidewipe"
+start = 100
+end = 149
+[track.effect.settings]
+mode = "push"
+direction = "left"
+
+[[track.effect]]
+plugin = "Scrolling Picture"
+start = 150
+end = 299
+[track.effect.settings]
+pictureFile = ")" +
+           data + R"(/panorama.bmp"
+vertical = true
+forward = false
+factor = 3
+
+[[track.effect]]
+plugin = "Ramp Wipe"
+start = 300
+end = 349
+[track.effect.settings]
+pictureFile = ")" +
+           data + R"(/rings.bmp"
+reverse = true
+
+[[track.effect]]
+plugin = "3ds Player"
+start = 350
+end = 500
+[track.effect.settings]
+sceneFile = ")" +
+           data + R"(/scene.3ds"
+clearDepth = true
+
+[[track]]
+[[track.effect]]
+plugin = "Sprites"
+start = 10
+end = 400
+blend = "add"
+opacity = 200
+[track.effect.settings]
+background = "keep"
+sprite2.file = ")" +
+           data + R"(/moon.bmp"
+sprite2.keyCount = 2
+sprite2.transparent = "#000000"
+sprite2.time = [0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
+sprite2.x0 = [10, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -7]
+
+[[track]]
+[[track.effect]]
+plugin = "Dots"
+start = 0
+end = 200
+enabled = false
+blend = "multiply"
+[track.effect.settings]
+lowColor = "#101040"
+highColor = "#FFC060"
+cellSize = 6
+bias = -100
+
+[[track.effect]]
+plugin = "Outline"
+start = 201
+end = 300
+blend = "subtract"
+opacity = 17
+
+[[track.effect]]
+plugin = "Blur 2x2"
+start = 301
+end = 400
+blend = "xor"
+)";
+}
+
+class SequenceTextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            fs::path(testing::TempDir()) /
+            ("text_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        boxes_.answer = IDYES;
+        manager_.loadImage = LoadImage;
+        manager_.imageFilter = ImageFilter;
+        manager_.Scan(PLUGIN_DIR, nullptr);
+        ASSERT_GE(manager_.count, 9);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<TSequence> Fresh() {
+        auto sequence = std::make_unique<TSequence>();
+        for (int i = 0; i < 4; ++i) sequence->AppendTrack();
+        // The production names its pictures as the player finds them.
+        sequence->picturePath = [](const std::string& name) {
+            return name.rfind("../data/", 0) == 0 ? PLAYER_DIR + name : name;
+        };
+        return sequence;
+    }
+    std::unique_ptr<TSequence> FromText(const std::string& text) {
+        auto sequence = Fresh();
+        SequenceTextFiles files;
+        std::string error;
+        EXPECT_TRUE(ReadSequenceText(text, "test.toml", &manager_, sequence.get(), &files, &error))
+            << error;
+        return sequence;
+    }
+    std::unique_ptr<TSequence> Loaded(const fs::path& path) {
+        auto sequence = Fresh();
+        EXPECT_EQ(sequence->Load(path.c_str(), &manager_), 1) << path;
+        return sequence;
+    }
+    // Load and Save of path, against text and back: the same bytes both ways,
+    // and the same text again.
+    void ExpectRoundTrip(const fs::path& path, const std::string& extension) {
+        const fs::path saved = dir_ / ("saved" + extension);
+        const fs::path rebuilt = dir_ / ("rebuilt" + extension);
+        auto loaded = Loaded(path);
+        const std::string text = WriteSequenceText(*loaded, {});
+        ASSERT_EQ(loaded->Save(saved.c_str()), 1);
+        auto built = FromText(text);
+        ASSERT_EQ(built->Save(rebuilt.c_str()), 1);
+        EXPECT_EQ(ReadFile(saved), ReadFile(rebuilt)) << path << " as " << extension;
+        EXPECT_EQ(WriteSequenceText(*built, {}), text);
+    }
+
+    fs::path dir_;
+    RecordingMessageBoxes boxes_;
+    ScopedMessageBoxes scope_{&boxes_};
+    TPluginManager manager_;
+};
+
+TEST_F(SequenceTextTest, TheProductionRoundTripsInBothForms) {
+    ExpectRoundTrip(fs::path(DATA_DIR) / "rot.cwk", ".cwk");
+    ExpectRoundTrip(fs::path(DATA_DIR) / "rot.cwk", ".cws");
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries[0].text;
+}
+
+TEST_F(SequenceTextTest, EveryPluginRoundTripsInBothForms) {
+    auto sequence = FromText(EveryPluginText());
+    EXPECT_EQ(sequence->trackCount, 5);
+    EXPECT_FLOAT_EQ(sequence->rate, 0.125f);
+    for (const char* extension : {".cwk", ".cws"}) {
+        const fs::path first = dir_ / (std::string("every") + extension);
+        ASSERT_EQ(sequence->Save(first.c_str()), 1);
+        ExpectRoundTrip(first, extension);
+    }
+    EXPECT_TRUE(boxes_.entries.empty()) << boxes_.entries[0].text;
+}
+
+TEST_F(SequenceTextTest, SettingsLandAtTheirOffsets) {
+    auto sequence = FromText(EveryPluginText());
+    TEffect* sprites = sequence->firstTrack->next->firstEffect;
+    ASSERT_NE(sprites, nullptr);
+    EXPECT_EQ(sprites->blendMode, 1);
+    EXPECT_EQ(sprites->opacity, 200);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sprites->settings);
+    int32_t background, keyCount;
+    std::memcpy(&background, bytes + 4104, 4);
+    std::memcpy(&keyCount, bytes + 4108 + 4, 4);
+    EXPECT_EQ(background, 3);
+    EXPECT_EQ(keyCount, 2);
+    // sprite 2, key 16, x of corner 0: keys, then 16 keys of 20 bytes a sprite.
+    int16_t x;
+    std::memcpy(&x, bytes + 4300 + (16 + 15) * 20 + 2, 2);
+    EXPECT_EQ(x, -7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 8 + 256),
+              fs::absolute(DATA_DIR).lexically_normal().string() + "/moon.bmp");
+    TEffect* staticEffect = sequence->firstTrack->firstEffect;
+    int32_t colour;
+    std::memcpy(&colour, reinterpret_cast<const uint8_t*>(staticEffect->settings) + 264, 4);
+    EXPECT_EQ(colour, 0x302010);  // stored as 0x00BBGGRR
+    EXPECT_EQ(sequence->firstTrack->next->next->firstEffect->enabled, 0);
+}
+
+TEST_F(SequenceTextTest, RefusalsNameTheLineAndTheField) {
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"syntax", "version = 4\nrate = = 1\n", 2, ""},
+        {"unknown key", "version = 4\ncolour = 3\n", 2, "unknown key \"colour\""},
+        {"version", "version = 3\n", 1, "version: 3 is outside 4 to 4"},
+        {"rate", "rate = -1.0\n", 1, "rate:"},
+        {"too many tracks", "tracks = 257\n", 1, "tracks: 257 is outside 0 to 256"},
+        {"tracks listed", "tracks = 4\n[[track]]\n[[track]]\n[[track]]\n[[track]]\n[[track]]\n", 2,
+         "5 tracks listed, 4 declared"},
+        {"unknown plug-in", "[[track]]\n[[track.effect]]\nplugin = \"Nope\"\nstart = 0\nend = 1\n",
+         3, "no plug-in is named \"Nope\""},
+        {"missing end", "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\n", 2,
+         "\"end\" is missing"},
+        {"unknown effect key",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\nspeed = 2\n", 6,
+         "unknown effect key \"speed\""},
+        {"unknown field",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\ncellsize = 4\n",
+         7, "Dots has no field \"cellsize\""},
+        {"out of bounds",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\ncellSize = 33\n",
+         7, "cellSize: 33 is outside 1 to 32"},
+        {"wrong type",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\ncellSize = \"big\"\n",
+         7, "cellSize: an integer is wanted"},
+        {"bad colour",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\nlowColor = \"#12345\"\n",
+         7, "lowColor: \"#12345\" is not a colour"},
+        {"bad name",
+         "[[track]]\n[[track.effect]]\nplugin = \"Slidewipe\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\nmode = \"spin\"\n",
+         7, "mode: \"spin\" is not one of zoomIn, zoomOut, squeeze, push"},
+        {"short array",
+         "[[track]]\n[[track.effect]]\nplugin = \"Sprites\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\nsprite1.time = [0, 100]\n",
+         7, "sprite1.time: an array of 16 values is wanted"},
+        {"key out of int16",
+         "[[track]]\n[[track.effect]]\nplugin = \"Sprites\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\nsprite1.x0 = [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,40000]\n",
+         7, "sprite1.x0[15]: 40000 is outside -32768 to 32767"},
+        {"long file name",
+         "[[track]]\n[[track.effect]]\nplugin = \"Static Background\"\nstart = 0\nend = 1\n"
+         "[track.effect.settings]\npictureFile = \"" +
+             std::string(256, 'a') + "\"\n",
+         7, "pictureFile: a file name of at most 255 bytes"},
+        {"blend",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "blend = \"screen\"\n",
+         6, "blend: \"screen\" is not one of"},
+        {"opacity",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 0\nend = 1\n"
+         "opacity = 256\n",
+         6, "opacity: 256 is outside 0 to 255"},
+        {"start beyond int32",
+         "[[track]]\n[[track.effect]]\nplugin = \"Dots\"\nstart = 2147483648\nend = 1\n", 4,
+         "start: 2147483648 is outside"},
+    };
+    for (const auto& c : cases) {
+        auto sequence = Fresh();
+        SequenceTextFiles files;
+        std::string error;
+        EXPECT_FALSE(
+            ReadSequenceText(c.text, "bad.toml", &manager_, sequence.get(), &files, &error))
+            << c.name;
+        const std::string where = "bad.toml:" + std::to_string(c.line) + ":";
+        EXPECT_EQ(error.rfind(where, 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST_F(SequenceTextTest, PluginsWithoutADescriptionTakeHex) {
+    // A plug-in without the export: its settings as hex, and a table refused.
+    TPluginManager plain;
+    plain.Scan(TEST_PLUGIN_DIR, nullptr);
+    ASSERT_GT(plain.count, 0);
+    const std::string name = plain.plugins[0]->info.name;
+    auto undescribed = Fresh();
+    TEffect* effect = new TEffect(undescribed->firstTrack);
+    effect->BindPlugin(&plain, 0);
+    effect->end = 5;
+    effect->InsertAfter(nullptr);
+    const std::string text = WriteSequenceText(*undescribed, {});
+    EXPECT_NE(text.find("settings = \""), std::string::npos) << text;
+    auto again = Fresh();
+    SequenceTextFiles files;
+    std::string error;
+    EXPECT_TRUE(ReadSequenceText(text, "plain.toml", &plain, again.get(), &files, &error)) << error;
+    EXPECT_EQ(WriteSequenceText(*again, {}), text);
+    EXPECT_FALSE(ReadSequenceText("[[track]]\n[[track.effect]]\nplugin = \"" + name +
+                                      "\"\nstart = 0\nend = 1\n[track.effect.settings]\nx = 1\n",
+                                  "plain.toml", &plain, Fresh().get(), &files, &error));
+    EXPECT_NE(error.find("does not describe its settings"), std::string::npos) << error;
+
+    // Hex works for a described plug-in too.
+    auto sequence = Fresh();
+    const std::string hex = std::string("02000000") + "01000000";
+    EXPECT_TRUE(
+        ReadSequenceText("[[track]]\n[[track.effect]]\nplugin = \"Slidewipe\"\n"
+                         "start = 0\nend = 9\nsettings = \"" +
+                             hex + "\"\n",
+                         "hex.toml", &manager_, sequence.get(), &files, &error))
+        << error;
+    const auto* bytes =
+        reinterpret_cast<const int32_t*>(sequence->firstTrack->firstEffect->settings);
+    EXPECT_EQ(bytes[2], 2);
+    EXPECT_EQ(bytes[3], 1);
+    EXPECT_EQ(bytes[0], 1);  // as loaded: initialised before the first frame
+}
+
+// The command line: dump and build through cwtool, compiled pictures
+// included, and refusals that leave nothing behind.
+TEST_F(SequenceTextTest, CwtoolDumpAndBuildRoundTripTheProduction) {
+    const fs::path toml = dir_ / "rot.toml";
+    const fs::path rebuilt = dir_ / "rot.cwk";
+    const std::string tool = CWTOOL;
+    ASSERT_EQ(std::system((tool + " dump " + DATA_DIR + "rot.cwk " + toml.string()).c_str()), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "rot.pictures" / "title.bmp"));
+    ASSERT_EQ(std::system((tool + " build " + toml.string() + " " + rebuilt.string()).c_str()), 0);
+    const fs::path saved = dir_ / "saved.cwk";
+    ASSERT_EQ(Loaded(fs::path(DATA_DIR) / "rot.cwk")->Save(saved.c_str()), 1);
+    EXPECT_EQ(ReadFile(saved), ReadFile(rebuilt));
+
+    // A missing picture and a bad field: refused, no output.
+    std::string text = ReadFile(toml);
+    const size_t at = text.find("rot.pictures/moon.bmp");
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(dir_ / "missing.toml") << text.replace(at, 21, "rot.pictures/gone.bmp");
+    const fs::path refused = dir_ / "refused.cwk";
+    EXPECT_NE(std::system((tool + " build " + (dir_ / "missing.toml").string() + " " +
+                           refused.string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    std::ofstream(dir_ / "bad.toml") << "[[track]]\n[[track.effect]]\nplugin = \"Nope\"\n";
+    EXPECT_NE(std::system((tool + " build " + (dir_ / "bad.toml").string() + " " +
+                           refused.string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_FALSE(fs::exists(refused.string() + ".txt"));
+}
+
+}  // namespace
