@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/message_box.h"
 #include "bounded_stream.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/ui/message_box.h"
 #include "lz_pack.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
