@@ -13,6 +13,7 @@
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/sequence.h"
+#include "player/sequence/text/settings_schema.h"
 
 namespace fs = std::filesystem;
 
@@ -222,6 +223,32 @@ TEST_F(SequenceTextTest, SettingsLandAtTheirOffsets) {
     std::memcpy(&colour, reinterpret_cast<const uint8_t*>(staticEffect->settings) + 264, 4);
     EXPECT_EQ(colour, 0x302010);  // stored as 0x00BBGGRR
     EXPECT_EQ(sequence->firstTrack->next->next->firstEffect->enabled, 0);
+}
+
+TEST_F(SequenceTextTest, EveryPluginDescribesItsSettingsWithNewdatasDefaults) {
+    for (int32_t i = 0; i < manager_.count; ++i) {
+        TPlugin* plugin = manager_.plugins[i];
+        std::string problem;
+        const SettingsSchema schema = SettingsSchema::For(plugin, &problem);
+        ASSERT_TRUE(schema.Described()) << plugin->info.name << ": " << problem;
+        std::vector<uint8_t> bytes(static_cast<size_t>(plugin->info.settingsSize), 0);
+        plugin->newdata(reinterpret_cast<PluginSettings*>(bytes.data()));
+        for (const SchemaField& field : schema.fields) {
+            EXPECT_FALSE(field.description.empty()) << field.name;
+            for (int32_t k = 0; k < field.count; ++k) {
+                if (field.type == SETTINGS_FIELD_FILE_NAME) {
+                    EXPECT_EQ(ReadFileName(bytes.data(), field, k), "") << field.name;
+                    continue;
+                }
+                const double value = field.type == SETTINGS_FIELD_FLOAT
+                                         ? ReadFloat(bytes.data(), field, k)
+                                         : static_cast<double>(ReadInteger(bytes.data(), field, k));
+                EXPECT_EQ(value, field.defaultValue) << plugin->info.name << " " << field.name;
+                EXPECT_GE(value, field.lower) << field.name;
+                EXPECT_LE(value, field.upper) << field.name;
+            }
+        }
+    }
 }
 
 TEST_F(SequenceTextTest, RefusalsNameTheLineAndTheField) {
