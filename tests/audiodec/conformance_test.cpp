@@ -18,13 +18,24 @@ std::string ConformanceDir() {
     return base + "/mp3-conformance";
 }
 
-const char* const kStreams[] = {"l1-fl1",       "l1-fl2",
-                                "l1-fl3",       "l2-fl10",
-                                "l2-fl11",      "l2-fl12",
-                                "l3-compl",     "l3-he_44khz",
-                                "l3-si",        "l3-si_huff",
-                                "l3-sin1k0db",  "l3-hecommon",
-                                "M2L3_compl24", "M2L3_bitrate_22_all"};
+const char* const kStreams[] = {"l1-fl1",
+                                "l1-fl2",
+                                "l1-fl3",
+                                "l2-fl10",
+                                "l2-fl11",
+                                "l2-fl12",
+                                "l3-compl",
+                                "l3-he_44khz",
+                                "l3-si",
+                                "l3-si_huff",
+                                "l3-sin1k0db",
+                                "l3-hecommon",
+                                "M2L3_compl24",
+                                "M2L3_bitrate_22_all",
+                                "gen-l2-lsf24",
+                                "gen-l3-mixed-long",
+                                "gen-l3-lsf-is-pos",
+                                "gen-l3-lsf-is-top"};
 
 class Conformance : public testing::TestWithParam<const char*> {};
 
