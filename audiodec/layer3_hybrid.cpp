@@ -136,9 +136,12 @@ void HybridTransform(float* xr, int lines, const Layer3Granule& g, int sbLimit,
     float span[36];
     for (int sb = 0; sb < count; ++sb) {
         const float* x = xr + 18 * sb;
-        const bool longBlock = g.blockType != 2 || (g.mixed && sb < 2);
-        if (longBlock)
-            Imdct36(x, gTables.window[g.blockType == 2 ? 0 : g.blockType], span);
+        // With the mixed flag, subbands 0 and 1 take the normal long window
+        // whatever the block type.
+        if (g.mixed && sb < 2)
+            Imdct36(x, gTables.window[0], span);
+        else if (g.blockType != 2)
+            Imdct36(x, gTables.window[g.blockType], span);
         else
             Imdct12x3(x, span);
         float* ov = overlap[sb];
