@@ -60,6 +60,10 @@ struct Layer3SideInfo {
 struct ScaleFactors {
     uint8_t l[23];
     uint8_t s[13][3];
+    // LSF: the bit width each band was read with (its group's slen), which
+    // sets the illegal intensity position of the band.
+    uint8_t lSlen[23];
+    uint8_t sSlen[13];
 };
 
 struct DecoderState {
