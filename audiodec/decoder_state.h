@@ -103,6 +103,9 @@ struct DecoderState {
     static constexpr int kRingSize = 64;
     alignas(16) float synthRing[2][kRingSize][64] = {};
     int synthPos = 0;
+
+    // Channel count of the last frame decoded (0 before the first).
+    int lastChannels = 0;
 };
 
 DecoderState& State();

@@ -61,6 +61,13 @@ int StageNextFrame(DecoderState& s, int stereo) {
         ReleaseImage(s);
         return Silence(s);
     }
+    // A right channel that comes back after one-channel frames starts from
+    // silence, not from the history of its last two-channel frame.
+    if (s.header.channels == 2 && s.lastChannels == 1) {
+        std::memset(s.overlap[1], 0, sizeof(s.overlap[1]));
+        std::memset(s.synthRing[1], 0, sizeof(s.synthRing[1]));
+    }
+    s.lastChannels = s.header.channels;
     switch (s.header.layer) {
         case 1:
             DecodeLayer1(s);
