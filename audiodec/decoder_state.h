@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audiodec/audiodec.h"
+
 namespace audiodec {
 
 constexpr int kHeadroom = 512;
-constexpr int kMaxFrameData = 1792;
 // Room past the frame data so that any read of a damaged frame stays inside.
 constexpr int kFrameBufferSize = kHeadroom + 8192;
 constexpr int kStagingBytes = 9216;
@@ -107,7 +108,5 @@ struct DecoderState {
     // Channel count of the last frame decoded (0 before the first).
     int lastChannels = 0;
 };
-
-DecoderState& State();
 
 }  // namespace audiodec

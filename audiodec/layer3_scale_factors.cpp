@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "audiodec/layer3.h"
+#include "layer3.h"
 
 namespace audiodec {
 namespace {

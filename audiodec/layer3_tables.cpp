@@ -1,4 +1,4 @@
-#include "audiodec/layer3_tables.h"
+#include "layer3_tables.h"
 
 #include <cmath>
 

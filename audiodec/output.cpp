@@ -1,11 +1,11 @@
-#include "audiodec/output.h"
+#include "output.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "audiodec/frame_header.h"
-#include "audiodec/layers.h"
-#include "audiodec/synthesis.h"
+#include "frame_header.h"
+#include "layers.h"
+#include "synthesis.h"
 
 namespace audiodec {
 namespace {
@@ -25,7 +25,7 @@ void ReleaseImage(DecoderState& s) {
 }
 
 void OutputSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count) {
-    SynthesiseSlots(left, right, count, s.reduction, s.staging + s.fillBytes / 2);
+    SynthesiseSlots(s, left, right, count, s.staging + s.fillBytes / 2);
     s.fillBytes += s.advanceBytes * count;
 }
 

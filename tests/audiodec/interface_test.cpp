@@ -212,7 +212,7 @@ TEST(AudiodecInterface, StereoAfterMonoStartsTheRightChannelAfresh) {
     const std::vector<walker::Header> jointFrames = walker::Walk(joint);
     size_t cut = 0, cutPairs = 0;
     for (size_t i = 0; i < jointFrames.size() / 2; ++i) {
-        cut += static_cast<size_t>(jointFrames[i].size);
+        cut += static_cast<size_t>(jointFrames[i].FrameBytes());
         cutPairs += static_cast<size_t>(jointFrames[i].pairs);
     }
     std::vector<uint8_t> joined(joint.begin(), joint.begin() + static_cast<long>(cut));
@@ -273,7 +273,7 @@ TEST(AudiodecInterface, TagsAndJunkArePassedOver) {
         return v;
     };
     size_t tenFrames = 0;
-    for (size_t i = 0; i < 10; ++i) tenFrames += static_cast<size_t>(frames[i].size);
+    for (size_t i = 0; i < 10; ++i) tenFrames += static_cast<size_t>(frames[i].FrameBytes());
 
     struct Case {
         const char* name;

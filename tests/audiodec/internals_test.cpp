@@ -13,12 +13,6 @@
 #include "audiodec/synthesis.h"
 
 namespace audiodec {
-
-DecoderState& State() {
-    static DecoderState state;
-    return state;
-}
-
 namespace {
 
 TEST(AudiodecHuffman, EveryCodeDecodesToItsEntry) {
@@ -160,13 +154,18 @@ TEST(AudiodecSynthesis, BatchedSlotsMatchPlainSlots) {
                     left[i][sb] = dist(rng);
                     right[i][sb] = dist(rng);
                 }
-            DecoderState& s = State();
-            s.synthPos = static_cast<int>(rng() % DecoderState::kRingSize);
-            const DecoderState before = s;
+            // Both start from the same history: a ring left by earlier slots.
+            static DecoderState fastState, plainState;
+            fastState.reduction = reduction;
+            fastState.synthPos = static_cast<int>(rng() % DecoderState::kRingSize);
+            for (auto& channel : fastState.synthRing)
+                for (auto& v : channel)
+                    for (float& x : v) x = dist(rng);
+            plainState = fastState;
             std::vector<int16_t> fast(36 * 64), plain(36 * 64);
-            SynthesiseSlots(left, right, count, reduction, fast.data());
-            s = before;
-            SynthesiseSlotsPlain(left, right, count, reduction, plain.data());
+            SynthesiseSlots(fastState, left, right, count, fast.data());
+            SynthesiseSlotsPlain(plainState, left, right, count, plain.data());
+            ASSERT_EQ(fastState.synthPos, plainState.synthPos);
             ASSERT_EQ(fast, plain) << count << " slots, reduction " << reduction;
         }
     }
