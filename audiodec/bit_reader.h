@@ -7,6 +7,17 @@
 
 namespace audiodec {
 
+// Eight bytes from p as a big-endian word.
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return v;
+#else
+    return __builtin_bswap64(v);
+#endif
+}
+
 struct BitReader {
     const uint8_t* data = nullptr;
     uint32_t pos = 0;  // bit position from data
@@ -18,18 +29,11 @@ struct BitReader {
 
     // The next 32 bits, most significant first, without consuming them.
     uint32_t Peek32() const {
-        uint64_t v;
-        std::memcpy(&v, data + (pos >> 3), 8);
-        v = __builtin_bswap64(v);
-        return static_cast<uint32_t>((v << (pos & 7)) >> 32);
+        return static_cast<uint32_t>((LoadBigEndian64(data + (pos >> 3)) << (pos & 7)) >> 32);
     }
 
     // The next bits, most significant first; at least the top 57 are valid.
-    uint64_t Peek64() const {
-        uint64_t v;
-        std::memcpy(&v, data + (pos >> 3), 8);
-        return __builtin_bswap64(v) << (pos & 7);
-    }
+    uint64_t Peek64() const { return LoadBigEndian64(data + (pos >> 3)) << (pos & 7); }
 
     // n from 0 to 24.
     uint32_t Read(int n) {
@@ -62,11 +66,7 @@ struct BitCache {
         bits = 56 - static_cast<int>(pos & 7);
     }
 
-    static uint64_t Load(const uint8_t* p) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return __builtin_bswap64(v);
-    }
+    static uint64_t Load(const uint8_t* p) { return LoadBigEndian64(p); }
 
     uint32_t Pos() const { return static_cast<uint32_t>((next - base) * 8 - bits); }
 

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "audiodec/audiodec.h"
+
 namespace audiodec {
 
 constexpr int kHeadroom = 512;
-constexpr int kMaxFrameData = 1792;
 // Room past the frame data so that any read of a damaged frame stays inside.
 constexpr int kFrameBufferSize = kHeadroom + 8192;
 constexpr int kStagingBytes = 9216;
@@ -60,6 +61,10 @@ struct Layer3SideInfo {
 struct ScaleFactors {
     uint8_t l[23];
     uint8_t s[13][3];
+    // LSF: the bit width each band was read with (its group's slen), which
+    // sets the illegal intensity position of the band.
+    uint8_t lSlen[23];
+    uint8_t sSlen[13];
 };
 
 struct DecoderState {
@@ -99,8 +104,9 @@ struct DecoderState {
     static constexpr int kRingSize = 64;
     alignas(16) float synthRing[2][kRingSize][64] = {};
     int synthPos = 0;
-};
 
-DecoderState& State();
+    // Channel count of the last frame decoded (0 before the first).
+    int lastChannels = 0;
+};
 
 }  // namespace audiodec

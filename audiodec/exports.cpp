@@ -3,14 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audiodec/decoder_state.h"
-#include "audiodec/huffman.h"
-#include "audiodec/layer12_tables.h"
-#include "audiodec/layer3_tables.h"
-#include "audiodec/output.h"
-#include "audiodec/synthesis.h"
-
-#define AUDIODEC_EXPORT extern "C" __attribute__((visibility("default")))
+#include "audiodec/audiodec.h"
+#include "decoder_state.h"
+#include "huffman.h"
+#include "layer12_tables.h"
+#include "layer3_tables.h"
+#include "output.h"
+#include "synthesis.h"
 
 namespace audiodec {
 namespace {
@@ -36,17 +35,12 @@ struct FileCloser {
 };
 
 }  // namespace
-
-DecoderState& State() {
-    return gState;
-}
-
 }  // namespace audiodec
 
 using audiodec::FileCloser;
 using audiodec::gState;
 
-AUDIODEC_EXPORT int InitMpegPlayer(const char* fileName, int outputRate) {
+int32_t InitMpegPlayer(const char* fileName, int32_t outputRate) {
     if (gState.initialised) audiodec::ReleaseImage(gState);
     if (!fileName) return 0;
     FileCloser file{std::fopen(fileName, "rb")};
@@ -64,25 +58,14 @@ AUDIODEC_EXPORT int InitMpegPlayer(const char* fileName, int outputRate) {
     }
     std::memset(image + size, 0, audiodec::kImageSlack);
 
-    int reduction;
-    int32_t step;
-    if (outputRate <= 11025) {
-        reduction = 2;
-        step = outputRate > 0 ? 722534400 / outputRate - 65536 : 0;
-    } else if (outputRate <= 22050) {
-        reduction = 1;
-        step = 1445068800 / outputRate - 65536;
-    } else {
-        reduction = 0;
-        step = 2 * (1445068800 / outputRate) - 65536;
-    }
+    const audiodec::RateReduction rate = audiodec::ReductionForRate(outputRate);
     audiodec::InitTables();
     gState.image = image;
     gState.imageSize = static_cast<size_t>(size);
     gState.cursor = 0;
-    gState.reduction = reduction;
-    gState.advanceBytes = 128 >> reduction;
-    gState.rateStep = step;
+    gState.reduction = rate.factor;
+    gState.advanceBytes = 128 >> rate.factor;
+    gState.rateStep = rate.step;
     gState.firstFreqIndex = -1;
     gState.firstLayer = 0;
     gState.pending = 0;
@@ -90,7 +73,7 @@ AUDIODEC_EXPORT int InitMpegPlayer(const char* fileName, int outputRate) {
     return 1;
 }
 
-AUDIODEC_EXPORT int WriteSound(char* buffer, int length, int stereo) {
+int32_t WriteSound(char* buffer, int32_t length, int32_t stereo) {
     if (!buffer) return 0;
     while (length > 0) {
         if (gState.pending == 0) gState.pending = audiodec::StageNextFrame(gState, stereo);
@@ -105,7 +88,7 @@ AUDIODEC_EXPORT int WriteSound(char* buffer, int length, int stereo) {
     return 1;
 }
 
-AUDIODEC_EXPORT int CleanUpSound() {
+int32_t CleanUpSound() {
     if (gState.initialised) audiodec::ReleaseImage(gState);
     gState.pending = 0;  // silence from the next call on, not the rest of a frame
     return 1;

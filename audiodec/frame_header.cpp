@@ -1,20 +1,9 @@
-#include "audiodec/frame_header.h"
+#include "frame_header.h"
 
 #include <cstring>
 
 namespace audiodec {
 namespace {
-
-constexpr int kBitrates[2][3][15] = {
-    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-
-constexpr int kRates[7] = {44100, 48000, 32000, 22050, 24000, 16000, 11025};
-constexpr int kRates25[3] = {11025, 12000, 8000};
 
 // Layer II allocation table by frequency, channel count and bit-rate index.
 constexpr uint8_t kLayer2Table[3][2][16] = {{{0, 2, 2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0},
@@ -25,11 +14,6 @@ constexpr uint8_t kLayer2Table[3][2][16] = {{{0, 2, 2, 0, 0, 0, 1, 1, 1, 1, 1, 1
                                              {0, 3, 3, 3, 3, 3, 3, 0, 0, 0, 1, 1, 1, 1, 1, 0}}};
 constexpr int kLayer2Limits[5] = {27, 30, 8, 12, 30};
 
-uint32_t LoadWord(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
 bool SameStream(const FrameHeader& a, const FrameHeader& b) {
     return a.layer == b.layer && a.freqIndex == b.freqIndex && a.sampleRate == b.sampleRate;
 }
@@ -38,12 +22,12 @@ bool SameStream(const FrameHeader& a, const FrameHeader& b) {
 // goes on the next header belongs to the same stream.
 bool ValidFrameAt(const DecoderState& s, size_t pos, const FrameHeader* stream, FrameHeader* out) {
     if (pos + 4 > s.imageSize) return false;
-    if (!DecodeHeader(LoadWord(s.image + pos), out)) return false;
+    if (!DecodeHeader(HeaderWord(s.image + pos), out)) return false;
     if (stream && !SameStream(*stream, *out)) return false;
     const size_t next = pos + 4 + static_cast<size_t>(out->frameSize);
     if (next + 4 <= s.imageSize) {
         FrameHeader following;
-        if (!DecodeHeader(LoadWord(s.image + next), &following) || !SameStream(*out, following))
+        if (!DecodeHeader(HeaderWord(s.image + next), &following) || !SameStream(*out, following))
             return false;
     }
     return true;
@@ -70,58 +54,39 @@ size_t SkipId3v2(const DecoderState& s, size_t pos) {
 }  // namespace
 
 bool DecodeHeader(uint32_t word, FrameHeader* h) {
-    if (word < 0xFFE00000u) return false;
-    const int version = (word >> 19) & 3;  // 0 = 2.5, 1 reserved, 2 = MPEG-2, 3 = MPEG-1
-    if (version == 1) return false;
-    const int layerBits = (word >> 17) & 3;
-    if (layerBits == 0) return false;
-    const int bitrateIndex = (word >> 12) & 15;
-    if (bitrateIndex == 0 || bitrateIndex == 15) return false;
-    const int freqBits = (word >> 10) & 3;
-    if (freqBits == 3) return false;
-
-    h->mpeg25 = version == 0;
-    h->lsf = version != 3;
-    h->layer = 4 - layerBits;
-    h->bitrateIndex = bitrateIndex;
-    h->crc = ((word >> 16) & 1) ^ 1;
-    if (h->mpeg25) {
-        h->freqIndex = 6;
-        h->sampleRate = kRates25[freqBits];
-    } else {
-        h->freqIndex = freqBits + 3 * h->lsf;
-        h->sampleRate = kRates[h->freqIndex];
-    }
+    FrameInfo info;
+    if (!ParseFrameHeader(word, &info)) return false;
+    h->lsf = info.lsf;
+    h->mpeg25 = info.version == 0;
+    h->layer = info.layer;
+    h->bitrateIndex = info.bitrateIndex;
+    h->crc = info.crc;
+    h->freqIndex = h->mpeg25 ? 6 : info.freqBits + 3 * info.lsf;
+    h->sampleRate = info.sampleRate;
     h->bandTable = h->sampleRate == 8000 ? 7 : h->freqIndex;
-    h->padding = (word >> 9) & 1;
-    h->mode = (word >> 6) & 3;
-    h->modeExt = (word >> 4) & 3;
-    h->channels = h->mode == 3 ? 1 : 2;
+    h->padding = info.padding;
+    h->mode = info.mode;
+    h->modeExt = info.modeExt;
+    h->channels = info.channels;
+    h->sideInfoSize = info.sideInfoSize;
+    h->frameSize = info.dataBytes;
 
-    const int r = kBitrates[h->lsf][h->layer - 1][bitrateIndex];
-    const int f = h->sampleRate;
     const int joint = h->mode == 1;
     if (h->layer == 1) {
         h->bound = joint ? 4 * h->modeExt + 4 : 32;
-        h->frameSize = ((r * 12000 / f) + h->padding) * 4 - 4;
     } else if (h->layer == 2) {
         if (h->lsf) {
             h->l2Table = 4;
         } else {
             const int freqRow = h->freqIndex == 0 ? 0 : h->freqIndex == 1 ? 1 : 2;
-            h->l2Table = kLayer2Table[freqRow][h->channels - 1][bitrateIndex];
+            h->l2Table = kLayer2Table[freqRow][h->channels - 1][h->bitrateIndex];
         }
         h->l2Limit = kLayer2Limits[h->l2Table];
         h->bound = joint ? 4 * h->modeExt + 4 : h->l2Limit;
         if (h->bound > h->l2Limit) h->bound = h->l2Limit;
-        h->frameSize = r * 144000 / f + h->padding - 4;
     } else {
-        h->sideInfoSize = (h->lsf ? (h->channels == 1 ? 9 : 17) : (h->channels == 1 ? 17 : 32)) +
-                          (h->crc ? 2 : 0);
-        h->frameSize = r * 144000 / (f << h->lsf) + h->padding - 4;
         h->bound = 32;
     }
-    if (h->frameSize > kMaxFrameData || h->frameSize < h->sideInfoSize) return false;
     return true;
 }
 
@@ -133,7 +98,7 @@ bool ReadNextFrame(DecoderState& s) {
     if (pos >= s.imageSize) return false;
 
     bool ok = false;
-    if (!first && pos + 4 <= s.imageSize && DecodeHeader(LoadWord(s.image + pos), &h) &&
+    if (!first && pos + 4 <= s.imageSize && DecodeHeader(HeaderWord(s.image + pos), &h) &&
         SameStream(s.header, h)) {
         ok = true;
     } else if (!first && IsEndTag(s, pos)) {

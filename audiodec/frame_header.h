@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "audiodec/decoder_state.h"
+#include "decoder_state.h"
 
 namespace audiodec {
 

@@ -1,9 +1,9 @@
-#include "audiodec/huffman.h"
+#include "huffman.h"
 
 #include <cstring>
 
-#include "audiodec/huffman_codes.h"
-#include "audiodec/layer3_tables.h"
+#include "huffman_codes.h"
+#include "layer3_tables.h"
 
 namespace audiodec {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "audiodec/bit_reader.h"
-#include "audiodec/decoder_state.h"
+#include "bit_reader.h"
+#include "decoder_state.h"
 
 namespace audiodec {
 

@@ -1,6 +1,6 @@
 // Prefix codes of the Layer III Huffman tables: code and length per entry,
 // row-major in x then y (quadruples v w x y for the count-1 tables).
-#include "audiodec/huffman_codes.h"
+#include "huffman_codes.h"
 
 namespace audiodec {
 namespace {

@@ -1,7 +1,7 @@
-#include "audiodec/bit_reader.h"
-#include "audiodec/frame_header.h"
-#include "audiodec/layer12_tables.h"
-#include "audiodec/layers.h"
+#include "bit_reader.h"
+#include "frame_header.h"
+#include "layer12_tables.h"
+#include "layers.h"
 
 namespace audiodec {
 

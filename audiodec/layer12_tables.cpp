@@ -1,4 +1,4 @@
-#include "audiodec/layer12_tables.h"
+#include "layer12_tables.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "audiodec/bit_reader.h"
-#include "audiodec/frame_header.h"
-#include "audiodec/layer12_tables.h"
-#include "audiodec/layers.h"
+#include "bit_reader.h"
+#include "frame_header.h"
+#include "layer12_tables.h"
+#include "layers.h"
 
 namespace audiodec {
 namespace {
@@ -20,6 +20,9 @@ constexpr uint16_t kLevelsA3[4] = {0, 3, 5, 65535};
 constexpr uint16_t kLevelsC0[16] = {0,   3,   5,    9,    15,   31,   63,    127,
                                     255, 511, 1023, 2047, 4095, 8191, 16383, 32767};
 constexpr uint16_t kLevelsC1[8] = {0, 3, 5, 9, 15, 31, 63, 127};
+// The LSF table: its first four subbands have levels of their own.
+constexpr uint16_t kLevelsL0[16] = {0,   3,   5,   7,    9,    15,   31,   63,
+                                    127, 255, 511, 1023, 2047, 4095, 8191, 16383};
 constexpr uint16_t kLevelsL2[4] = {0, 3, 5, 9};
 
 // Allocation of subband sb in table t (0..3 the four MPEG-1 tables, 4 LSF).
@@ -36,7 +39,7 @@ SubbandAllocation Allocation(int t, int sb) {
             if (sb < 2) return {4, kLevelsC0};
             return {3, kLevelsC1};
         default:
-            if (sb < 4) return {4, kLevelsC0};
+            if (sb < 4) return {4, kLevelsL0};
             if (sb < 11) return {3, kLevelsC1};
             return {2, kLevelsL2};
     }

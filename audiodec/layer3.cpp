@@ -1,12 +1,12 @@
 // Layer III frame flow: side information, bit reservoir, then per granule
 // scale factors, Huffman data, stereo, hybrid transform and synthesis.
-#include "audiodec/layer3.h"
+#include "layer3.h"
 
 #include <cstring>
 
-#include "audiodec/frame_header.h"
-#include "audiodec/huffman.h"
-#include "audiodec/layers.h"
+#include "frame_header.h"
+#include "huffman.h"
+#include "layers.h"
 
 namespace audiodec {
 

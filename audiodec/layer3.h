@@ -1,8 +1,8 @@
 // Layer III internals shared by its steps.
 #pragma once
 
-#include "audiodec/bit_reader.h"
-#include "audiodec/decoder_state.h"
+#include "bit_reader.h"
+#include "decoder_state.h"
 
 namespace audiodec {
 
@@ -37,7 +37,8 @@ int ProcessStereo(const StereoInput& in, float* left, float* right, int lines);
 void HybridTransform(float* xr, int lines, const Layer3Granule& g, int sbLimit,
                      float (*overlap)[18], float (*out)[32]);
 
-// Windowed 36-point inverse MDCT: the SSE version and its plain oracle.
+// Windowed 36-point inverse MDCT: the SSE version (the plain one where there
+// is none) and its plain oracle.
 void Imdct36(const float* x, const float* window, float* span);
 void Imdct36Plain(const float* x, const float* window, float* span);
 

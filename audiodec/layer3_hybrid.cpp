@@ -1,8 +1,7 @@
-#include <emmintrin.h>
-
 #include <cmath>
 
-#include "audiodec/layer3.h"
+#include "layer3.h"
+#include "simd.h"
 
 namespace audiodec {
 namespace {
@@ -79,6 +78,7 @@ void WindowSpan(const float* z, const float* window, float* span) {
 // 36-point inverse MDCT with window; span receives 36 values. The 18-point
 // DCT-IV at its core runs four outputs at a time.
 void Imdct36(const float* x, const float* window, float* span) {
+#if AUDIODEC_SSE2
     __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
                      _mm_setzero_ps()};
     for (int k = 0; k < 18; ++k) {
@@ -90,6 +90,9 @@ void Imdct36(const float* x, const float* window, float* span) {
     alignas(16) float z[20];
     for (int j = 0; j < 5; ++j) _mm_store_ps(z + 4 * j, acc[j]);
     WindowSpan(z, window, span);
+#else
+    Imdct36Plain(x, window, span);
+#endif
 }
 
 void Imdct36Plain(const float* x, const float* window, float* span) {
@@ -136,9 +139,12 @@ void HybridTransform(float* xr, int lines, const Layer3Granule& g, int sbLimit,
     float span[36];
     for (int sb = 0; sb < count; ++sb) {
         const float* x = xr + 18 * sb;
-        const bool longBlock = g.blockType != 2 || (g.mixed && sb < 2);
-        if (longBlock)
-            Imdct36(x, gTables.window[g.blockType == 2 ? 0 : g.blockType], span);
+        // With the mixed flag, subbands 0 and 1 take the normal long window
+        // whatever the block type.
+        if (g.mixed && sb < 2)
+            Imdct36(x, gTables.window[0], span);
+        else if (g.blockType != 2)
+            Imdct36(x, gTables.window[g.blockType], span);
         else
             Imdct12x3(x, span);
         float* ov = overlap[sb];

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "audiodec/layer3.h"
+#include "layer3.h"
 
 namespace audiodec {
 namespace {
@@ -90,23 +90,36 @@ void ReadScaleFactorsLsf(BitReader& br, Layer3Granule& g, bool intensityRight, S
     const uint8_t* counts = kLsfBandCounts[row][kind];
 
     uint8_t values[45];
+    uint8_t widths[45];
     int n = 0;
     for (int group = 0; group < 4; ++group) {
         const int slen = (packed >> (3 * group)) & 7;
-        for (int i = 0; i < counts[group]; ++i) values[n++] = static_cast<uint8_t>(br.Read(slen));
+        for (int i = 0; i < counts[group]; ++i) {
+            widths[n] = static_cast<uint8_t>(slen);
+            values[n++] = static_cast<uint8_t>(br.Read(slen));
+        }
     }
     std::memset(sf, 0, sizeof(*sf));
     int k = 0;
     if (kind == 0) {
-        for (int band = 0; band < 21 && k < n; ++band) sf->l[band] = values[k++];
+        for (int band = 0; band < 21 && k < n; ++band) {
+            sf->lSlen[band] = widths[k];
+            sf->l[band] = values[k++];
+        }
     } else {
         int band = 0;
         if (kind == 2) {
-            for (; band < 6 && k < n; ++band) sf->l[band] = values[k++];
+            for (; band < 6 && k < n; ++band) {
+                sf->lSlen[band] = widths[k];
+                sf->l[band] = values[k++];
+            }
             band = 3;
         }
-        for (; band < 12; ++band)
+        // The group counts are whole bands of three windows.
+        for (; band < 12; ++band) {
+            if (k < n) sf->sSlen[band] = widths[k];
             for (int w = 0; w < 3 && k < n; ++w) sf->s[band][w] = values[k++];
+        }
     }
 }
 

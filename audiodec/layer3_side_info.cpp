@@ -1,5 +1,5 @@
-#include "audiodec/layer3.h"
-#include "audiodec/layer3_tables.h"
+#include "layer3.h"
+#include "layer3_tables.h"
 
 namespace audiodec {
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "audiodec/layer3.h"
-#include "audiodec/layer3_tables.h"
+#include "layer3.h"
+#include "layer3_tables.h"
 
 namespace audiodec {
 namespace {
@@ -10,10 +10,11 @@ constexpr float kInvSqrt2 = 0.70710678118654752f;
 
 struct Ratios {
     const StereoInput& in;
-    bool Get(int position, float* l, float* r) const {
-        if (position == 7) return false;
+    // slen is the width the position was read with (LSF only): its all-ones
+    // value is the illegal position there, 7 for MPEG-1.
+    bool Get(int position, int slen, float* l, float* r) const {
         if (in.lsf) {
-            if (position > 15) position = 15;
+            if (position == (1 << slen) - 1 || position >= kLsfPositions) return false;
             const int scale = in.right->scalefacCompress & 1;
             *l = gIntensityLsf[scale][position][0];
             *r = gIntensityLsf[scale][position][1];
@@ -25,6 +26,20 @@ struct Ratios {
         return true;
     }
 };
+
+// Position and width of the top band (long 21, short 12), which has no scale
+// factor of its own: the band below's, or for LSF position 0 when the band
+// below holds right-channel data.
+struct TopPosition {
+    int position;
+    int slen;
+};
+constexpr int kAlwaysLegal = 8;  // no position reaches 2^8 - 1
+
+TopPosition TopBand(bool lsf, bool belowHoldsData, int belowPosition, int belowSlen) {
+    if (lsf && belowHoldsData) return {0, kAlwaysLegal};
+    return {belowPosition, belowSlen};
+}
 
 void Apply(float* left, float* right, bool* done, int first, int count, int stride, float l,
            float r) {
@@ -69,8 +84,10 @@ int Intensity(const StereoInput& in, float* left, float* right, bool* done) {
             const int startBand = top + 1;
             if (startBand < lowestStart) lowestStart = startBand;
             for (int b = startBand; b <= 12; ++b) {
-                const int position = b < 12 ? sf.s[b][w] : sf.s[11][w];
-                if (!ratios.Get(position, &l, &r)) continue;
+                const TopPosition p = b < 12
+                                          ? TopPosition{sf.s[b][w], sf.sSlen[b]}
+                                          : TopBand(in.lsf, top == 11, sf.s[11][w], sf.sSlen[11]);
+                if (!ratios.Get(p.position, p.slen, &l, &r)) continue;
                 const int width = shortStart[b + 1] - shortStart[b];
                 Apply(left, right, done, 3 * shortStart[b] + w, width, 3, l, r);
                 touched = 576;
@@ -86,7 +103,7 @@ int Intensity(const StereoInput& in, float* left, float* right, bool* done) {
                 }
             }
             for (int b = top + 1; b < longBands; ++b) {
-                if (!ratios.Get(sf.l[b], &l, &r)) continue;
+                if (!ratios.Get(sf.l[b], sf.lSlen[b], &l, &r)) continue;
                 Apply(left, right, done, longStart[b], longStart[b + 1] - longStart[b], 1, l, r);
             }
         }
@@ -101,8 +118,9 @@ int Intensity(const StereoInput& in, float* left, float* right, bool* done) {
         }
     }
     for (int b = top + 1; b <= 21; ++b) {
-        const int position = b < 21 ? sf.l[b] : sf.l[20];
-        if (!ratios.Get(position, &l, &r)) continue;
+        const TopPosition p = b < 21 ? TopPosition{sf.l[b], sf.lSlen[b]}
+                                     : TopBand(in.lsf, top == 20, sf.l[20], sf.lSlen[20]);
+        if (!ratios.Get(p.position, p.slen, &l, &r)) continue;
         Apply(left, right, done, longStart[b], longStart[b + 1] - longStart[b], 1, l, r);
         touched = longStart[b + 1];
     }

@@ -1,4 +1,4 @@
-#include "audiodec/layer3_tables.h"
+#include "layer3_tables.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
 float gGain[512];
 float gPow43[kPowTableSize];
 float gIntensity[7][2];
-float gIntensityLsf[2][16][2];
+float gIntensityLsf[2][kLsfPositions][2];
 
 void InitLayer3Tables() {
     for (int i = 0; i < 512; ++i) gGain[i] = static_cast<float>(std::exp2((i - kGainOffset) / 4.0));
@@ -54,7 +54,7 @@ void InitLayer3Tables() {
     }
     for (int scale = 0; scale < 2; ++scale) {
         const double b = std::exp2(-(scale + 1) / 4.0);
-        for (int p = 0; p < 16; ++p) {
+        for (int p = 0; p < kLsfPositions; ++p) {
             double l = 1.0, r = 1.0;
             if (p & 1)
                 l = std::pow(b, (p + 1) / 2);

@@ -29,8 +29,10 @@ constexpr int kPowTableSize = 8207;
 extern float gPow43[kPowTableSize];
 
 // Intensity ratios: MPEG-1 by position 0..6; LSF by scale (0, 1) and
-// position 0..15. [0] is the left factor, [1] the right one.
+// position 0..30 (a 5-bit position of 31 is the illegal one). [0] is the
+// left factor, [1] the right one.
+constexpr int kLsfPositions = 31;
 extern float gIntensity[7][2];
-extern float gIntensityLsf[2][16][2];
+extern float gIntensityLsf[2][kLsfPositions][2];
 
 }  // namespace audiodec

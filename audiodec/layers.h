@@ -2,7 +2,7 @@
 // its slots into the staging buffer.
 #pragma once
 
-#include "audiodec/decoder_state.h"
+#include "decoder_state.h"
 
 namespace audiodec {
 

@@ -1,11 +1,11 @@
-#include "audiodec/output.h"
+#include "output.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "audiodec/frame_header.h"
-#include "audiodec/layers.h"
-#include "audiodec/synthesis.h"
+#include "frame_header.h"
+#include "layers.h"
+#include "synthesis.h"
 
 namespace audiodec {
 namespace {
@@ -25,7 +25,7 @@ void ReleaseImage(DecoderState& s) {
 }
 
 void OutputSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count) {
-    SynthesiseSlots(left, right, count, s.reduction, s.staging + s.fillBytes / 2);
+    SynthesiseSlots(s, left, right, count, s.staging + s.fillBytes / 2);
     s.fillBytes += s.advanceBytes * count;
 }
 
@@ -61,6 +61,13 @@ int StageNextFrame(DecoderState& s, int stereo) {
         ReleaseImage(s);
         return Silence(s);
     }
+    // A right channel that comes back after one-channel frames starts from
+    // silence, not from the history of its last two-channel frame.
+    if (s.header.channels == 2 && s.lastChannels == 1) {
+        std::memset(s.overlap[1], 0, sizeof(s.overlap[1]));
+        std::memset(s.synthRing[1], 0, sizeof(s.synthRing[1]));
+    }
+    s.lastChannels = s.header.channels;
     switch (s.header.layer) {
         case 1:
             DecodeLayer1(s);

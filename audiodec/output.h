@@ -2,7 +2,7 @@
 // drop-sample rate reduction.
 #pragma once
 
-#include "audiodec/decoder_state.h"
+#include "decoder_state.h"
 
 namespace audiodec {
 

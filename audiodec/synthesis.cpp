@@ -1,10 +1,8 @@
-#include "audiodec/synthesis.h"
-
-#include <emmintrin.h>
+#include "synthesis.h"
 
 #include <cmath>
 
-#include "audiodec/decoder_state.h"
+#include "simd.h"
 
 namespace audiodec {
 namespace {
@@ -67,8 +65,6 @@ void FillCos(float* tab, int n) {
         tab[i] = static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * i + 1) / (2.0 * n))));
 }
 
-using Lanes = float __attribute__((vector_size(16)));
-
 // Matrixing for one channel: the 64 values of the standard's V vector.
 void StoreV(const float* subbands, float* v) {
     float x[32];
@@ -78,6 +74,9 @@ void StoreV(const float* subbands, float* v) {
     for (int j = 17; j < 48; ++j) v[j] = -x[48 - j];
     for (int j = 48; j < 64; ++j) v[j] = -x[j - 48];
 }
+
+#if AUDIODEC_SSE2
+using Lanes = float __attribute__((vector_size(16)));
 
 // Matrixing for four slots at once, one per lane.
 void StoreV4(const float (*subbands)[32], float* const* v) {
@@ -105,6 +104,7 @@ void StoreV4(const float (*subbands)[32], float* const* v) {
         _mm_store_ps(v[3] + j, r3);
     }
 }
+#endif
 
 constexpr int kRingMask = DecoderState::kRingSize - 1;
 
@@ -132,9 +132,13 @@ void Window(const float (*ringL)[64], const float (*ringR)[64], int pos, float* 
         for (int j = 0; j < 32; ++j) accR[j] = r[j];
 }
 
+template <bool kFast>
 void WriteSlot(const float* accL, const float* accR, int reduction, int16_t* out) {
     if (reduction == 0) {
-        ConvertInterleaved(accL, accR, out);
+        if constexpr (kFast)
+            ConvertInterleaved(accL, accR, out);
+        else
+            ConvertInterleavedPlain(accL, accR, out);
         return;
     }
     const int step = 1 << reduction;
@@ -145,16 +149,18 @@ void WriteSlot(const float* accL, const float* accR, int reduction, int16_t* out
     }
 }
 
-template <bool kBatched>
-void Synthesise(const float (*left)[32], const float (*right)[32], int count, int reduction,
+// kFast: four slots at a time through the matrixing and the fast conversion.
+template <bool kFast>
+void Synthesise(DecoderState& s, const float (*left)[32], const float (*right)[32], int count,
                 int16_t* out) {
-    DecoderState& s = State();
+    const int reduction = s.reduction;
     const int base = s.synthPos;
     const float(*inputs[2])[32] = {left, right};
     for (int ch = 0; ch < (right ? 2 : 1); ++ch) {
         float(*ring)[64] = s.synthRing[ch];
         int i = 0;
-        if constexpr (kBatched) {
+#if AUDIODEC_SSE2
+        if constexpr (kFast) {
             for (; i + 4 <= count; i += 4) {
                 float* const v[4] = {
                     ring[(base - 1 - i) & kRingMask], ring[(base - 2 - i) & kRingMask],
@@ -162,6 +168,7 @@ void Synthesise(const float (*left)[32], const float (*right)[32], int count, in
                 StoreV4(inputs[ch] + i, v);
             }
         }
+#endif
         for (; i < count; ++i) StoreV(inputs[ch][i], ring[(base - 1 - i) & kRingMask]);
     }
     alignas(16) float accL[32];
@@ -173,7 +180,7 @@ void Synthesise(const float (*left)[32], const float (*right)[32], int count, in
             Window<2>(s.synthRing[0], s.synthRing[1], pos, accL, accR);
         else
             Window<1>(s.synthRing[0], nullptr, pos, accL, accR);
-        WriteSlot(accL, right ? accR : accL, reduction, out);
+        WriteSlot<kFast>(accL, right ? accR : accL, reduction, out);
         out += advance;
     }
     s.synthPos = (base - count) & kRingMask;
@@ -199,6 +206,7 @@ void Dct32(const float* in, float* out) {
 }
 
 void ConvertInterleaved(const float* left, const float* right, int16_t* out) {
+#if AUDIODEC_SSE2
     const __m128 lo = _mm_set1_ps(-32767.0f);
     const __m128 hi = _mm_set1_ps(32766.0f);
     for (int i = 0; i < 32; i += 8) {
@@ -214,6 +222,9 @@ void ConvertInterleaved(const float* left, const float* right, int16_t* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(l16, r16));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(l16, r16));
     }
+#else
+    ConvertInterleavedPlain(left, right, out);
+#endif
 }
 
 void ConvertInterleavedPlain(const float* left, const float* right, int16_t* out) {
@@ -223,14 +234,14 @@ void ConvertInterleavedPlain(const float* left, const float* right, int16_t* out
     }
 }
 
-void SynthesiseSlots(const float (*left)[32], const float (*right)[32], int count, int reduction,
+void SynthesiseSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count,
                      int16_t* out) {
-    Synthesise<true>(left, right, count, reduction, out);
+    Synthesise<true>(s, left, right, count, out);
 }
 
-void SynthesiseSlotsPlain(const float (*left)[32], const float (*right)[32], int count,
-                          int reduction, int16_t* out) {
-    Synthesise<false>(left, right, count, reduction, out);
+void SynthesiseSlotsPlain(DecoderState& s, const float (*left)[32], const float (*right)[32],
+                          int count, int16_t* out) {
+    Synthesise<false>(s, left, right, count, out);
 }
 
 }  // namespace audiodec

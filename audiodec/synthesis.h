@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "decoder_state.h"
+
 namespace audiodec {
 
 void InitSynthesisTables();
@@ -11,18 +13,21 @@ void InitSynthesisTables();
 // 32-point DCT-II, unnormalised: out[k] = sum in[n] cos(pi (2n+1) k / 64).
 void Dct32(const float* in, float* out);
 
-// count slots (at most 36) of 32 subband values per channel; right null for
-// a mono stream (both output channels get the left result). Writes
-// (32 >> reduction) stereo pairs per slot to out.
-void SynthesiseSlots(const float (*left)[32], const float (*right)[32], int count, int reduction,
+// count slots (at most 36) of 32 subband values per channel through the
+// synthesis history of s; right null for a mono stream (both output channels
+// get the left result). Writes (32 >> s.reduction) stereo pairs per slot to
+// out.
+void SynthesiseSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count,
                      int16_t* out);
 
-// The same, one slot at a time with the plain transform (test oracle).
-void SynthesiseSlotsPlain(const float (*left)[32], const float (*right)[32], int count,
-                          int reduction, int16_t* out);
+// The same, one slot at a time with the plain transform and conversion
+// (test oracle).
+void SynthesiseSlotsPlain(DecoderState& s, const float (*left)[32], const float (*right)[32],
+                          int count, int16_t* out);
 
 // 32 samples per channel to interleaved 16-bit pairs, rounded to nearest and
-// clamped to -32767..32766: the SSE2 version and its plain oracle.
+// clamped to -32767..32766: the SSE2 version (the plain one where there is
+// none) and its plain oracle.
 void ConvertInterleaved(const float* left, const float* right, int16_t* out);
 void ConvertInterleavedPlain(const float* left, const float* right, int16_t* out);
 

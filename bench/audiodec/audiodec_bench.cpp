@@ -8,27 +8,26 @@
 #include <cstring>
 #include <vector>
 
+#include "audiodec/audiodec.h"
+
 namespace {
 
-using InitFn = int (*)(const char*, int);
-using WriteFn = int (*)(char*, int, int);
-using CleanFn = int (*)();
-
 struct Library {
-    InitFn init = nullptr;
-    WriteFn write = nullptr;
-    CleanFn cleanUp = nullptr;
+    audiodec::InitMpegPlayerProc init = nullptr;
+    audiodec::WriteSoundProc write = nullptr;
+    audiodec::CleanUpSoundProc cleanUp = nullptr;
     Library() {
         void* h = dlopen(AUDIODEC_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!h) return;
-        init = reinterpret_cast<InitFn>(dlsym(h, "InitMpegPlayer"));
-        write = reinterpret_cast<WriteFn>(dlsym(h, "WriteSound"));
-        cleanUp = reinterpret_cast<CleanFn>(dlsym(h, "CleanUpSound"));
+        init =
+            reinterpret_cast<audiodec::InitMpegPlayerProc>(dlsym(h, audiodec::kInitMpegPlayerName));
+        write = reinterpret_cast<audiodec::WriteSoundProc>(dlsym(h, audiodec::kWriteSoundName));
+        cleanUp =
+            reinterpret_cast<audiodec::CleanUpSoundProc>(dlsym(h, audiodec::kCleanUpSoundName));
     }
 };
 
-// Sample pairs in the file: frames of 1,152 pairs, counted by walking the
-// (constant bit rate) headers.
+// Sample pairs in the file, counted by walking its frame headers.
 size_t CountPairs(const char* path) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return 0;
@@ -38,15 +37,13 @@ size_t CountPairs(const char* path) {
     while ((got = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(f);
-    static const int kBitrates[15] = {0,   32,  40,  48,  56,  64,  80, 96,
-                                      112, 128, 160, 192, 224, 256, 320};
     size_t pairs = 0;
     size_t pos = 0;
-    while (pos + 4 <= bytes.size() && bytes[pos] == 0xFF && (bytes[pos + 1] & 0xFE) == 0xFA) {
-        const int index = bytes[pos + 2] >> 4;
-        if (index == 0 || index == 15 || (bytes[pos + 2] & 0x0C) != 0) break;  // 44.1 kHz only
-        pos += static_cast<size_t>(144000 * kBitrates[index] / 44100 + ((bytes[pos + 2] >> 1) & 1));
-        pairs += 1152;
+    audiodec::FrameInfo frame;
+    while (pos + 4 <= bytes.size() &&
+           audiodec::ParseFrameHeader(audiodec::HeaderWord(&bytes[pos]), &frame)) {
+        pos += static_cast<size_t>(frame.FrameBytes());
+        pairs += static_cast<size_t>(frame.pairs);
     }
     return pairs;
 }

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int InitMpegPlayer(const char* fileName, int outputRate);
-extern "C" int WriteSound(char* buffer, int length, int stereo);
-extern "C" int CleanUpSound();
+#include "audiodec/audiodec.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "audiodec/audiodec.h"
+
 namespace {
 
 uint32_t gRandom = 1;
@@ -27,28 +29,13 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
 // version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5; layer 1..3.
 std::vector<uint8_t> Stream(int version, int layer, int bitrateIndex, int freqBits, int mode,
                             int modeExt, int frames, bool junk) {
-    static const int kRates[4][3] = {
-        {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-    static const int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
     const int lsf = version != 3;
-    const int rate = kRates[version][freqBits];
-    const int r = kBitrates[lsf][layer - 1][bitrateIndex];
+    const int rate = audiodec::kSampleRates[version][freqBits];
+    const int r = audiodec::kBitrates[lsf][layer - 1][bitrateIndex];
     std::vector<uint8_t> out;
     for (int i = 0; i < frames; ++i) {
         const int padding = i & 1;
-        int size;
-        if (layer == 1)
-            size = (r * 12000 / rate + padding) * 4;
-        else if (layer == 2)
-            size = r * 144000 / rate + padding;
-        else
-            size = r * 144000 / (rate << lsf) + padding;
+        const int size = 4 + audiodec::FrameDataBytes(layer, lsf, r, rate, padding);
         const uint32_t header =
             0xFFE00000u | (uint32_t(version) << 19) | (uint32_t(4 - layer) << 17) | (1u << 16) |
             (uint32_t(bitrateIndex) << 12) | (uint32_t(freqBits) << 10) | (uint32_t(padding) << 9) |

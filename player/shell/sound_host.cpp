@@ -15,11 +15,13 @@ SoundHost::~SoundHost() {
 std::string SoundHost::Bind(const std::string& libraryPath) {
     library = LoadLibraryFile(libraryPath);
     if (!library) return "Could not load MP3 Playback DLL (" + libraryPath + ").";
-    InitMpegPlayer = reinterpret_cast<InitMpegPlayerProc>(FindExport(library, "InitMpegPlayer"));
+    InitMpegPlayer =
+        reinterpret_cast<InitMpegPlayerProc>(FindExport(library, audiodec::kInitMpegPlayerName));
     if (!InitMpegPlayer) return "Function InitMpegPlayer() not found!";
-    WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, "WriteSound"));
+    WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
     if (!WriteSound) return "Function WriteSound() not found!";
-    CleanUpSound = reinterpret_cast<CleanUpSoundProc>(FindExport(library, "CleanUpSound"));
+    CleanUpSound =
+        reinterpret_cast<CleanUpSoundProc>(FindExport(library, audiodec::kCleanUpSoundName));
     if (!CleanUpSound) return "Function CleanUpSound() not found!";
     return {};
 }

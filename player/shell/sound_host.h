@@ -9,11 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "audiodec/audiodec.h"
 #include "platform/wave/wave_out.h"
 
-using InitMpegPlayerProc = int32_t (*)(const char* fileName, int32_t outputRate);
-using WriteSoundProc = int32_t (*)(char* buffer, int32_t length, int32_t stereo);
-using CleanUpSoundProc = int32_t (*)();
+using audiodec::CleanUpSoundProc;
+using audiodec::InitMpegPlayerProc;
+using audiodec::WriteSoundProc;
 
 class SoundHost {
 public:

@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-struct AudiodecLibrary {
-    using InitFn = int (*)(const char*, int);
-    using WriteFn = int (*)(char*, int, int);
-    using CleanFn = int (*)();
+#include "audiodec/audiodec.h"
 
+struct AudiodecLibrary {
     void* handle = nullptr;
-    InitFn init = nullptr;
-    WriteFn write = nullptr;
-    CleanFn cleanUp = nullptr;
+    audiodec::InitMpegPlayerProc init = nullptr;
+    audiodec::WriteSoundProc write = nullptr;
+    audiodec::CleanUpSoundProc cleanUp = nullptr;
     std::string copyPath;
 
     AudiodecLibrary() {
@@ -34,9 +32,12 @@ struct AudiodecLibrary {
                                    std::filesystem::copy_options::overwrite_existing);
         handle = dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) return;
-        init = reinterpret_cast<InitFn>(dlsym(handle, "InitMpegPlayer"));
-        write = reinterpret_cast<WriteFn>(dlsym(handle, "WriteSound"));
-        cleanUp = reinterpret_cast<CleanFn>(dlsym(handle, "CleanUpSound"));
+        init = reinterpret_cast<audiodec::InitMpegPlayerProc>(
+            dlsym(handle, audiodec::kInitMpegPlayerName));
+        write =
+            reinterpret_cast<audiodec::WriteSoundProc>(dlsym(handle, audiodec::kWriteSoundName));
+        cleanUp = reinterpret_cast<audiodec::CleanUpSoundProc>(
+            dlsym(handle, audiodec::kCleanUpSoundName));
     }
     ~AudiodecLibrary() {
         if (handle) {

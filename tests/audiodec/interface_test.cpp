@@ -201,6 +201,38 @@ TEST(AudiodecInterface, SecondInitPlaysTheSecondFileFromItsStart) {
     EXPECT_TRUE(AllZero(lib.Read(8192)));
 }
 
+// Files joined end to end: the first half of a joint-stereo file (cut inside
+// its tones), a mono file that ends in silence, the joint-stereo file. The
+// right channel of the last part starts from silence, not from the first
+// part's history, so the part sounds as it does on its own.
+TEST(AudiodecInterface, StereoAfterMonoStartsTheRightChannelAfresh) {
+    const std::vector<uint8_t> joint = ReadFileBytes(JOINT_STREAM);
+    const std::vector<uint8_t> mono = ReadFileBytes(MONO_FADE_STREAM);
+    ASSERT_EQ(walker::Walk(mono).at(0).channels, 1);
+    const std::vector<walker::Header> jointFrames = walker::Walk(joint);
+    size_t cut = 0, cutPairs = 0;
+    for (size_t i = 0; i < jointFrames.size() / 2; ++i) {
+        cut += static_cast<size_t>(jointFrames[i].FrameBytes());
+        cutPairs += static_cast<size_t>(jointFrames[i].pairs);
+    }
+    std::vector<uint8_t> joined(joint.begin(), joint.begin() + static_cast<long>(cut));
+    joined.insert(joined.end(), mono.begin(), mono.end());
+    joined.insert(joined.end(), joint.begin(), joint.end());
+    const std::string path = WriteTempFile("joined.mp3", joined);
+    const size_t jointPairs = StreamPairs(JOINT_STREAM);
+    const size_t before = cutPairs + StreamPairs(MONO_FADE_STREAM);
+    ASSERT_EQ(StreamPairs(path), before + jointPairs);
+
+    const std::vector<int16_t> fresh = DecodeFresh(JOINT_STREAM);
+    const std::vector<int16_t> got = DecodeFresh(path);
+    std::remove(path.c_str());
+    ASSERT_EQ(got.size(), 2 * (before + jointPairs));
+    int maxDiff = 0;
+    for (size_t i = 0; i < fresh.size(); ++i)
+        maxDiff = std::max(maxDiff, std::abs(got[2 * before + i] - fresh[i]));
+    EXPECT_LE(maxDiff, 1);
+}
+
 TEST(AudiodecInterface, LsfStreamDecodesHalfLengthFrames) {
     const std::vector<walker::Header> frames = walker::Walk(ReadFileBytes(LSF_STREAM));
     ASSERT_FALSE(frames.empty());
@@ -241,7 +273,7 @@ TEST(AudiodecInterface, TagsAndJunkArePassedOver) {
         return v;
     };
     size_t tenFrames = 0;
-    for (size_t i = 0; i < 10; ++i) tenFrames += static_cast<size_t>(frames[i].size);
+    for (size_t i = 0; i < 10; ++i) tenFrames += static_cast<size_t>(frames[i].FrameBytes());
 
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "audiodec/audiodec.h"
 #include "audiodec/bit_reader.h"
 #include "audiodec/decoder_state.h"
 #include "audiodec/huffman.h"
@@ -13,12 +14,6 @@
 #include "audiodec/synthesis.h"
 
 namespace audiodec {
-
-DecoderState& State() {
-    static DecoderState state;
-    return state;
-}
-
 namespace {
 
 TEST(AudiodecHuffman, EveryCodeDecodesToItsEntry) {
@@ -160,13 +155,18 @@ TEST(AudiodecSynthesis, BatchedSlotsMatchPlainSlots) {
                     left[i][sb] = dist(rng);
                     right[i][sb] = dist(rng);
                 }
-            DecoderState& s = State();
-            s.synthPos = static_cast<int>(rng() % DecoderState::kRingSize);
-            const DecoderState before = s;
+            // Both start from the same history: a ring left by earlier slots.
+            static DecoderState fastState, plainState;
+            fastState.reduction = reduction;
+            fastState.synthPos = static_cast<int>(rng() % DecoderState::kRingSize);
+            for (auto& channel : fastState.synthRing)
+                for (auto& v : channel)
+                    for (float& x : v) x = dist(rng);
+            plainState = fastState;
             std::vector<int16_t> fast(36 * 64), plain(36 * 64);
-            SynthesiseSlots(left, right, count, reduction, fast.data());
-            s = before;
-            SynthesiseSlotsPlain(left, right, count, reduction, plain.data());
+            SynthesiseSlots(fastState, left, right, count, fast.data());
+            SynthesiseSlotsPlain(plainState, left, right, count, plain.data());
+            ASSERT_EQ(fastState.synthPos, plainState.synthPos);
             ASSERT_EQ(fast, plain) << count << " slots, reduction " << reduction;
         }
     }
@@ -215,6 +215,67 @@ TEST(AudiodecHuffman, QuadrupleLookupMatchesBitWalk) {
         ASSERT_FALSE(overrun);
         ASSERT_EQ(static_cast<size_t>(lines), std::min<size_t>(expected.size(), 576));
         for (int i = 0; i < lines; ++i) ASSERT_EQ(out[i], expected[static_cast<size_t>(i)]) << i;
+    }
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+uint32_t Header(int version, int layer, bool crc, int bitrateIndex, int freqBits, int padding,
+                int mode) {
+    return 0xFFE00000u | static_cast<uint32_t>(version) << 19 |
+           static_cast<uint32_t>(4 - layer) << 17 | (crc ? 0u : 1u << 16) |
+           static_cast<uint32_t>(bitrateIndex) << 12 | static_cast<uint32_t>(freqBits) << 10 |
+           static_cast<uint32_t>(padding) << 9 | static_cast<uint32_t>(mode) << 6;
+}
+
+TEST(AudiodecPublicHeader, FrameSizesAndRefusedHeaders) {
+    struct Case {
+        const char* name;
+        uint32_t word;
+        bool ok;
+        int frameBytes, pairs, channels, sideInfo;
+    };
+    const Case cases[] = {
+        {"MPEG-1 III 128k 44.1", Header(3, 3, false, 9, 0, 0, 1), true, 417, 1152, 2, 32},
+        {"padded", Header(3, 3, false, 9, 0, 1, 1), true, 418, 1152, 2, 32},
+        {"MPEG-1 I 448k 32", Header(3, 1, false, 14, 2, 0, 0), true, 672, 384, 2, 0},
+        {"MPEG-2 III 8k 22.05 mono", Header(2, 3, false, 1, 0, 0, 3), true, 26, 576, 1, 9},
+        {"MPEG-2 III 8k 24 CRC", Header(2, 3, true, 1, 1, 0, 0), true, 24, 576, 2, 19},
+        {"MPEG-2.5 II 160k 8: too large", Header(0, 2, false, 14, 2, 0, 0), false, 0, 0, 0, 0},
+        {"reserved version", Header(1, 3, false, 9, 0, 0, 0), false, 0, 0, 0, 0},
+        {"reserved layer", Header(3, 4, false, 9, 0, 0, 0), false, 0, 0, 0, 0},
+        {"free format", Header(3, 3, false, 0, 0, 0, 0), false, 0, 0, 0, 0},
+        {"bit-rate index 15", Header(3, 3, false, 15, 0, 0, 0), false, 0, 0, 0, 0},
+        {"reserved frequency", Header(3, 3, false, 9, 3, 0, 0), false, 0, 0, 0, 0},
+        {"no sync", Header(3, 3, false, 9, 0, 0, 0) & 0xFFDFFFFFu, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameInfo f;
+        ASSERT_EQ(ParseFrameHeader(c.word, &f), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(f.FrameBytes(), c.frameBytes);
+        EXPECT_EQ(f.pairs, c.pairs);
+        EXPECT_EQ(f.channels, c.channels);
+        EXPECT_EQ(f.sideInfoSize, c.sideInfo);
+    }
+}
+
+TEST(AudiodecPublicHeader, RateStepsByOutputRate) {
+    struct Case {
+        int rate, factor;
+        int32_t step;
+    };
+    for (const Case c :
+         {Case{48000, 0, -5326}, Case{44100, 0, 0}, Case{32000, 0, 24780}, Case{22050, 1, 0},
+          Case{16000, 1, 24780}, Case{11025, 2, 0}, Case{8000, 2, 24780}, Case{0, 2, 0}}) {
+        const RateReduction r = ReductionForRate(c.rate);
+        EXPECT_EQ(r.factor, c.factor) << c.rate;
+        EXPECT_EQ(r.step, c.step) << c.rate;
     }
 }
 

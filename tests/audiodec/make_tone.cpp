@@ -1,5 +1,6 @@
 // Writes a 16-bit PCM WAV of steady tones for the test streams:
-// make_tone OUT.wav CHANNELS SECONDS RATE (left 440 Hz, right 660 Hz).
+// make_tone OUT.wav CHANNELS SECONDS RATE [SILENT_SECONDS] (left 440 Hz,
+// right 660 Hz), optionally followed by digital silence.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,15 +9,15 @@
 
 #include "tools/wav/wav_file.h"
 
-namespace {}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc != 5) return 2;
+    if (argc != 5 && argc != 6) return 2;
     const int channels = std::atoi(argv[2]);
     const double seconds = std::atof(argv[3]);
     const int rate = std::atoi(argv[4]);
+    const double silent = argc == 6 ? std::atof(argv[5]) : 0.0;
     const int frames = static_cast<int>(seconds * rate);
-    std::vector<int16_t> pcm(static_cast<size_t>(frames * channels));
+    const int total = frames + static_cast<int>(silent * rate);
+    std::vector<int16_t> pcm(static_cast<size_t>(total * channels));
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         pcm[static_cast<size_t>(i * channels)] =

@@ -1,10 +1,11 @@
-// Stands in for the music library in tests. Define SKIP_WRITESOUND or
-// SKIP_CLEANUP to leave an export out.
+// Stands in for the music library in tests, with the exports its public
+// header declares. Define SKIP_WRITESOUND or SKIP_CLEANUP to leave an export
+// out.
 #include <cstdint>
 #include <cstring>
 #include <thread>
 
-#define EXPORT extern "C" __attribute__((visibility("default")))
+#include "audiodec/audiodec.h"
 
 #define EXPORTED_DATA __attribute__((visibility("default")))
 
@@ -32,7 +33,7 @@ void NoteThread() {
 }
 }  // namespace
 
-EXPORT int32_t InitMpegPlayer(const char*, int32_t) {
+int32_t InitMpegPlayer(const char*, int32_t) {
     NoteThread();
     ++fakeInitCalls;
     return fakeInitResult;
@@ -41,7 +42,7 @@ EXPORT int32_t InitMpegPlayer(const char*, int32_t) {
 #ifndef SKIP_WRITESOUND
 // Fills the buffer with a ramp that starts at the call's number, so buffers
 // of a multiple of 256 bytes still differ.
-EXPORT int32_t WriteSound(char* buffer, int32_t length, int32_t) {
+int32_t WriteSound(char* buffer, int32_t length, int32_t) {
     NoteThread();
     next = static_cast<uint8_t>(++fakeWriteCalls);
     for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(next++);
@@ -50,7 +51,7 @@ EXPORT int32_t WriteSound(char* buffer, int32_t length, int32_t) {
 #endif
 
 #ifndef SKIP_CLEANUP
-EXPORT int32_t CleanUpSound() {
+int32_t CleanUpSound() {
     NoteThread();
     ++fakeCleanUpCalls;
     return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audiodec/audiodec.h"
 #include "platform/dynlib/dynlib.h"
 #include "tools/cwtool/command.h"
 #include "tools/cwtool/frame_walker.h"
@@ -19,25 +20,10 @@
 
 namespace {
 
-using InitFn = int (*)(const char*, int);
-using WriteFn = int (*)(char*, int, int);
-using CleanFn = int (*)();
-
 // Output bytes of the whole stream at this rate, replaying the library's
 // reduction factor and drop-sample step.
 size_t OutputBytes(const std::vector<walker::Header>& frames, int rate, bool mono) {
-    int factor;
-    int32_t step;
-    if (rate <= 11025) {
-        factor = 2;
-        step = rate > 0 ? 722534400 / rate - 65536 : 0;
-    } else if (rate <= 22050) {
-        factor = 1;
-        step = 1445068800 / rate - 65536;
-    } else {
-        factor = 0;
-        step = 2 * (1445068800 / rate) - 65536;
-    }
+    const auto [factor, step] = audiodec::ReductionForRate(rate);
     size_t items = 0;
     int phase = 0;
     for (const walker::Header& frame : frames) {
@@ -94,9 +80,12 @@ int RunDecode(const CommandArgs& argsIn) {
         std::fprintf(stderr, "decode: cannot load %s\n", libraryPath.c_str());
         return 1;
     }
-    auto init = reinterpret_cast<InitFn>(FindExport(library, "InitMpegPlayer"));
-    auto write = reinterpret_cast<WriteFn>(FindExport(library, "WriteSound"));
-    auto cleanUp = reinterpret_cast<CleanFn>(FindExport(library, "CleanUpSound"));
+    auto init = reinterpret_cast<audiodec::InitMpegPlayerProc>(
+        FindExport(library, audiodec::kInitMpegPlayerName));
+    auto write =
+        reinterpret_cast<audiodec::WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
+    auto cleanUp = reinterpret_cast<audiodec::CleanUpSoundProc>(
+        FindExport(library, audiodec::kCleanUpSoundName));
     if (!init || !write || !cleanUp) {
         std::fprintf(stderr, "decode: %s lacks the music library exports\n", libraryPath.c_str());
         return 1;
