@@ -90,3 +90,11 @@ function(cw_public_headers target)
         target_include_directories(${target} PUBLIC ${view})
     endif()
 endfunction()
+
+# -Wconversion for the folders whose code is clean of it under GCC (clang's
+# variant also warns on sign changes, which the code does not avoid).
+macro(cw_conversion_warnings)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wconversion)
+    endif()
+endmacro()
