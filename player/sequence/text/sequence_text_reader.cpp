@@ -329,10 +329,51 @@ void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* s
     }
 }
 
+// The line of the first byte above 127 that stands outside a string or a
+// comment, or 0. TOML allows none there, and toml++ 3.3's check of such a
+// character for whitespace reaches undefined behaviour for some of them, so
+// they are refused before it sees them.
+int64_t StrayNonAsciiLine(std::string_view text) {
+    int64_t line = 1;
+    size_t i = 0;
+    auto startsWith = [&](const char* quote) { return text.substr(i, 3) == quote; };
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else if (startsWith("\"\"\"") || startsWith("'''")) {
+            const std::string_view quote = text.substr(i, 3);
+            const bool basic = quote[0] == '"';
+            for (i += 3; i < text.size() && text.substr(i, 3) != quote; ++i) {
+                if (basic && text[i] == '\\' && i + 1 < text.size()) ++i;
+                if (text[i] == '\n') ++line;
+            }
+            i += 3;
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c && text[i] != '\n'; ++i)
+                if (c == '"' && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            if (i < text.size() && text[i] == c) ++i;
+        } else if (static_cast<unsigned char>(c) > 127) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool ReadSequenceText(std::string_view text, const std::string& sourceName, TPluginManager* manager,
                       TSequence* sequence, SequenceTextFiles* files, std::string* error) {
+    if (const int64_t line = StrayNonAsciiLine(text)) {
+        *error = sourceName + ":" + std::to_string(line) +
+                 ": a character beyond ASCII outside a string or a comment";
+        return false;
+    }
     try {
         const toml::table root = toml::parse(text, std::string_view(sourceName));
         ReadDocument(root, manager, sequence, files);

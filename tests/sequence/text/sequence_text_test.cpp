@@ -259,6 +259,8 @@ TEST_F(SequenceTextTest, RefusalsNameTheLineAndTheField) {
         const char* says;
     } cases[] = {
         {"syntax", "version = 4\nrate = = 1\n", 2, ""},
+        {"non-ASCII outside strings", "# caf\xc3\xa9 is fine here\nname\xc2\xbd = 1\n", 2,
+         "beyond ASCII"},
         {"unknown key", "version = 4\ncolour = 3\n", 2, "unknown key \"colour\""},
         {"version", "version = 3\n", 1, "version: 3 is outside 4 to 4"},
         {"rate", "rate = -1.0\n", 1, "rate:"},
@@ -367,6 +369,18 @@ TEST_F(SequenceTextTest, PluginsWithoutADescriptionTakeHex) {
     EXPECT_EQ(bytes[2], 2);
     EXPECT_EQ(bytes[3], 1);
     EXPECT_EQ(bytes[0], 1);  // as loaded: initialised before the first frame
+}
+
+TEST_F(SequenceTextTest, TextBeyondAsciiIsTakenInCommentsAndStrings) {
+    auto sequence = Fresh();
+    SequenceTextFiles files;
+    std::string error;
+    EXPECT_TRUE(
+        ReadSequenceText("# r\xc3\xa9sum\xc3\xa9\n[[track]]\n[[track.effect]]\n"
+                         "plugin = \"Static Background\"\nstart = 0\nend = 1\n"
+                         "[track.effect.settings]\npictureFile = \"\xc3\xa9t\xc3\xa9.bmp\"\n",
+                         "utf8.toml", &manager_, sequence.get(), &files, &error))
+        << error;
 }
 
 // The command line: dump and build through cwtool, compiled pictures
