@@ -1,9 +1,11 @@
 #include "player/images/image_loader.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -41,6 +43,36 @@ int64_t BytesLeft(FILE* stream) {
     return end - here;
 }
 
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Pictures named by files of a system whose names ignore letter case (a
+// scene naming IMAGE1.JPG beside image1.jpg): the one entry of the named
+// folder that matches the name ignoring case, when the name as written does
+// not exist. Empty when there is none or more than one.
+std::string CaseInsensitiveMatch(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir || name.empty()) return {};
+    std::string match;
+    int matches = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        if (!EqualIgnoringCase(entry->d_name, name)) continue;
+        match = entry->d_name;
+        ++matches;
+    }
+    if (matches != 1) return {};
+    return cut == std::string::npos ? match : folder + match;
+}
+
 bool Decode(const std::string& type, FILE* stream, int64_t limit, DecodedImage* image) {
     if (type == "BMP") return ReadBmp(stream, limit, image);
     if (type == "JPG") return ReadJpeg(stream, limit, image);
@@ -76,6 +108,10 @@ int32_t DecodePicture(const char* fileName, DecodedImage* image) {
     }
 
     std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName, "rb"));
+    if (!file && errno == ENOENT) {
+        const std::string match = CaseInsensitiveMatch(fileName);
+        if (!match.empty()) file.reset(std::fopen(match.c_str(), "rb"));
+    }
     struct stat info;
     if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
         return LOAD_IMAGE_NOT_OPENED;

@@ -155,6 +155,33 @@ TEST_F(LoadImageTest, TypeIsTheLastThreeCharactersInAnyCase) {
     }
 }
 
+TEST_F(LoadImageTest, ANameIsMatchedIgnoringCaseOnlyWhenItDoesNotExist) {
+    const Pixels red(4, 0xFF0000), blue(4, 0x0000FF);
+    Put("scene/IMAGE1.BMP", Bmp24(2, 2, red).Build());
+    Put("scene/Two.bmp", Bmp24(2, 2, red).Build());
+    Put("scene/two.BMP", Bmp24(2, 2, blue).Build());
+    const std::string folder = (dir_ / "scene").string() + "/";
+    const struct {
+        std::string name;
+        int32_t result;
+        Pixels expected;
+    } cases[] = {
+        {"image1.bmp", LOAD_IMAGE_OK, red},      // the one match
+        {"IMAGE1.BMP", LOAD_IMAGE_OK, red},      // as written
+        {"two.BMP", LOAD_IMAGE_OK, blue},        // as written, though two match
+        {"TWO.bmp", LOAD_IMAGE_NOT_OPENED, {}},  // two match: none is taken
+        {"image2.bmp", LOAD_IMAGE_NOT_OPENED, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> dest(4, 0);
+        EXPECT_EQ(Load(dest.data(), 2, 2, folder + c.name, LOAD_IMAGE_CROP), c.result);
+        if (c.result == LOAD_IMAGE_OK) {
+            EXPECT_EQ(dest, c.expected);
+        }
+    }
+}
+
 TEST_F(LoadImageTest, FailuresReturnTheirResultAndMessages) {
     Bmp os2 = Bmp24(2, 2, Pattern(2, 2));
     os2.infoSize = 12;
