@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dynlib/dynlib.h"
+#include "missing_file.h"
 #include "platform/ui/message_box.h"
 
 SoundHost::SoundHost() = default;
@@ -16,12 +17,20 @@ std::string SoundHost::Bind(const std::string& libraryPath) {
     library = LoadLibraryFile(libraryPath);
     if (!library) return "Could not load MP3 Playback DLL (" + libraryPath + ").";
     InitMpegPlayer = reinterpret_cast<InitMpegPlayerProc>(FindExport(library, "InitMpegPlayer"));
-    if (!InitMpegPlayer) return "Function InitMpegPlayer() not found!";
     WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, "WriteSound"));
-    if (!WriteSound) return "Function WriteSound() not found!";
     CleanUpSound = reinterpret_cast<CleanUpSoundProc>(FindExport(library, "CleanUpSound"));
-    if (!CleanUpSound) return "Function CleanUpSound() not found!";
-    return {};
+    const char* missing = !InitMpegPlayer ? "Function InitMpegPlayer() not found!"
+                          : !WriteSound   ? "Function WriteSound() not found!"
+                          : !CleanUpSound ? "Function CleanUpSound() not found!"
+                                          : nullptr;
+    if (!missing) return {};
+    // A library that is refused is not kept.
+    FreeLibraryFile(library);
+    library = nullptr;
+    InitMpegPlayer = nullptr;
+    WriteSound = nullptr;
+    CleanUpSound = nullptr;
+    return missing;
 }
 
 WaveHeader* SoundHost::Headers() const {
@@ -34,9 +43,21 @@ void SoundHost::WaveOutDone(void*, uint32_t message, void* instance, uintptr_t, 
 }
 
 bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) {
+    if (!soundOpen && !Open(fileName, outputRate, stereo)) return false;
+    if (!running) Begin();
+    return true;
+}
+
+bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo) {
     if (soundOpen) return true;
-    if (InitMpegPlayer && !InitMpegPlayer(fileName ? fileName : "", outputRate))
-        ShowNotice("InitMpegPlayer failed");
+    const std::string name = fileName ? fileName : "";
+    if (InitMpegPlayer && !InitMpegPlayer(name.c_str(), outputRate)) {
+        // Names the file tried when it does not open.
+        const std::string problem = FileOpenProblem(name);
+        ShowNotice(problem.empty() ? "InitMpegPlayer failed"
+                                   : "InitMpegPlayer failed\nThe music file " + name +
+                                         " did not open (" + problem + ").");
+    }
     WaveFormat format;
     format.formatTag = 1;
     format.channels = stereo == 1 ? 2 : 1;
@@ -65,9 +86,15 @@ bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) 
     nextBufferIndex = 0;
     buffersQueued = 0;
     soundOpen = 1;
+    running = false;
+    return true;
+}
+
+void SoundHost::Begin() {
+    if (!soundOpen || running) return;
+    running = true;
     waveOut->Restart();
     for (int32_t i = 0; i < bufferCount; ++i) Feed();
-    return true;
 }
 
 void SoundHost::Feed() {
@@ -90,4 +117,5 @@ void SoundHost::Stop() {
     waveHeaderBlock.reset();
     if (CleanUpSound) CleanUpSound();
     soundOpen = 0;
+    running = false;
 }

@@ -53,11 +53,15 @@ TEST_F(LauncherTest, ActivationWorksOnlyOnce) {
     EXPECT_EQ(f.pluginManager, manager);
 }
 
-TEST_F(LauncherTest, MissingSequenceFileStillReachesReadyWithBlackPreviews) {
+TEST_F(LauncherTest, MissingSequenceFileIsNamedAndStillReachesReadyWithBlackPreviews) {
     TForm1& f = MakeForm();
     f.FormActivate();
     EXPECT_EQ(ui.statusHistory.back(), "Ready.");
-    EXPECT_TRUE(boxes.entries.empty());
+    ASSERT_EQ(boxes.entries.size(), 1u);
+    EXPECT_EQ(boxes.entries[0].text, "Could not open the sequence file ../data/rot.cwk (" +
+                                         (root_ / "data" / "rot.cwk").string() +
+                                         ": No such file or directory).");
+    EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
     EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
     Dc* strip = ui.Canvas(Image2);
     EXPECT_TRUE(
@@ -71,8 +75,10 @@ TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
         std::string library;
         std::string message;
     };
+    // A bare name is looked for beside the program only.
     const std::vector<Case> cases = {
-        {"missing_audiodec.so", "Could not load MP3 Playback DLL (missing_audiodec.so)."},
+        {"missing_audiodec.so", "Could not load MP3 Playback DLL (" +
+                                    (root_ / "player" / "missing_audiodec.so").string() + ")."},
         {FAKE_SOUND_LIBRARY_NO_WRITE, "Function WriteSound() not found!"},
         {FAKE_SOUND_LIBRARY_NO_CLEANUP, "Function CleanUpSound() not found!"},
     };
@@ -96,6 +102,7 @@ TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
 TEST_F(LauncherTest, ButtonsAndKeys) {
     TForm1& f = MakeForm();
     f.FormActivate();
+    boxes.entries.clear();
     f.RadioButton1Click();
     EXPECT_FALSE(ui.Checked(CheckBox1));
 

@@ -167,10 +167,15 @@ TEST_F(PlaybackTest, WithoutAWaveDeviceEverySequenceIsSkipped) {
     f.sequences[1] = new TSequence();
     f.RunDirectDraw();
     EXPECT_EQ(display.flips, 0);
-    ASSERT_EQ(boxes.entries.size(), 2u);
-    for (const auto& e : boxes.entries)
-        EXPECT_EQ(e.text,
-                  "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
+    // The missing second file is named on the way.
+    const std::string noWave =
+        "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!";
+    ASSERT_EQ(boxes.entries.size(), 3u);
+    EXPECT_EQ(boxes.entries[0].text, noWave);
+    EXPECT_EQ(boxes.entries[1].text, "Could not open the sequence file ../data/missing.cwk (" +
+                                         (root_ / "data" / "missing.cwk").string() +
+                                         ": No such file or directory).");
+    EXPECT_EQ(boxes.entries[2].text, noWave);
 }
 
 TEST_F(PlaybackTest, RunEndsTheProgramAfterTheDisplayRun) {
