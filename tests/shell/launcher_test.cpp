@@ -92,9 +92,10 @@ TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
         } catch (const ProcessExit& e) {
             EXPECT_EQ(e.code, 0);
         }
-        ASSERT_EQ(boxes.entries.size(), 1u) << c.library;
-        EXPECT_EQ(boxes.entries[0].text, c.message);
-        EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
+        // After the notice that names the missing sequence file.
+        ASSERT_EQ(boxes.entries.size(), 2u) << c.library;
+        EXPECT_EQ(boxes.entries[1].text, c.message);
+        EXPECT_EQ(boxes.entries[1].caption, "Mirador 77");
         EXPECT_NE(ui.statusHistory.back(), "Ready.");
     }
 }
