@@ -41,6 +41,12 @@ Mirador 77: Could not open the sequence file ../data/rot.cwk (${real}/data/rot.c
 diff <(echo "$expected_out") "$root/out.txt"
 diff <(echo "$expected_err") "$root/err.txt"
 
+# Without a display the player says so, then does the same start-up.
+env -u DISPLAY ./CWPlayer >"$root/out2.txt" 2>"$root/err2.txt"
+diff <(echo "$expected_out") "$root/out2.txt"
+diff <(echo "No display found (DISPLAY is not set): the start-up runs headless."
+       echo "$expected_err") "$root/err2.txt"
+
 ./cwtool plugins 2>/dev/null >"$root/list.txt"
 expected_list="Test Effect <Default> 
   Datasize:280
