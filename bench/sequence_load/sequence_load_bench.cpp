@@ -36,7 +36,8 @@ TPluginManager& Manager() {
 }
 
 void Put(std::vector<uint8_t>& v, int32_t w) {
-    for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+        v.push_back(static_cast<uint8_t>(static_cast<uint32_t>(w) >> (8 * k)));
 }
 
 // A file as Save writes it: a header, then the effects track by track, each
@@ -120,7 +121,8 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nSequence load, effects per second (median):\n");
-        for (const auto& [size, rate] : rates_) std::printf("  %8s effects: %12.0f\n", size.c_str(), rate);
+        for (const auto& [size, rate] : rates_)
+            std::printf("  %8s effects: %12.0f\n", size.c_str(), rate);
         if (rates_.size() == 2)
             std::printf("  rate at 200000 / rate at 20000: %.2f (1.00 is linear)\n",
                         rates_["200000"] / rates_["20000"]);

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/ui/message_box.h"
 #include "lz_pack.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -184,10 +184,12 @@ int32_t TEffectBlock::Read() {
         if (packedSize > 0 && fread(packed.data(), packed.size(), 1, f) != 1)
             return fail(kDoNotFit);
         payload.assign(static_cast<size_t>(length), 0);
-        const int64_t unpacked = Unpack(packed.data(), packed.size(), payload.data(), payload.size());
+        const int64_t unpacked =
+            Unpack(packed.data(), packed.size(), payload.data(), payload.size());
         if (unpacked < 0)
-            return fail("Its packed data is broken: a copy reaches before the start of the "
-                        "data, or the data ends inside a copy.");
+            return fail(
+                "Its packed data is broken: a copy reaches before the start of the "
+                "data, or the data ends inside a copy.");
         if (unpacked != length)
             return fail(stated + " is more than its packed data holds (" +
                         std::to_string(unpacked) + " bytes).");
@@ -349,7 +351,8 @@ int32_t TBlockFile::ReadDirectory() {
             break;
         }
         if (position + size > fileSize) {
-            damage = {position, "a block of " + std::to_string(size) + " bytes, of which the file holds " +
+            damage = {position, "a block of " + std::to_string(size) +
+                                    " bytes, of which the file holds " +
                                     std::to_string(fileSize - position)};
             break;
         }

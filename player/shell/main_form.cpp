@@ -8,13 +8,13 @@
 #include <exception>
 #include <new>
 
+#include "missing_file.h"
 #include "platform/clock/clock.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
 #include "player/images/image_loader.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
-#include "missing_file.h"
 #include "player/shell/display_device_factory.h"
 
 namespace {
@@ -203,8 +203,8 @@ void TForm1::LoadSequence(int32_t index) {
         const uint32_t now = clock();
         if (total <= 0 || now - started < kSlowLoadMs || now - shown < kProgressIntervalMs) return;
         shown = now;
-        ui->SetText(Label1, "Loading sequence... " +
-                                std::to_string(int64_t{read} * 100 / total) + "%");
+        ui->SetText(Label1,
+                    "Loading sequence... " + std::to_string(int64_t{read} * 100 / total) + "%");
         ui->RepaintNow();
     };
     if (sequence->Load(name, pluginManager, progress) || sequence->blockFile) return;
@@ -250,8 +250,7 @@ void TForm1::Timer1Timer() {
     if (!player || !player->sequence) return;
     const int32_t s = player->sequence->StartPosition();
     const int32_t e = player->sequence->EndPosition();
-    const int32_t position =
-        e == s ? s : static_cast<int32_t>(s + NextRandom() % (int64_t{e} - s));
+    const int32_t position = e == s ? s : static_cast<int32_t>(s + NextRandom() % (int64_t{e} - s));
     Dc* frame = player->RenderAt(position);
     Dc* box = ui->Canvas(PaintBox1);
     if (frame && box)

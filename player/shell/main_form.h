@@ -106,7 +106,7 @@ public:
     TPlayer* player = nullptr;
     std::atomic<int32_t> playing{0};
     std::unique_ptr<DisplayDevice> display;  // DirectX run: the exclusive full-screen device
-    SoundHost sound;  // the music library and the wave ring
+    SoundHost sound;                         // the music library and the wave ring
     int32_t displayWidth = 0;
     int32_t displayHeight = 0;
     std::unique_ptr<DisplayDevice> windowDisplay;  // GDI run: the stretched full-screen window

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dynlib/dynlib.h"
 #include "missing_file.h"
+#include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
 
 SoundHost::SoundHost() = default;

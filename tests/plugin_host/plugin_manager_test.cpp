@@ -67,8 +67,8 @@ TEST(PluginManager, RejectedLibrariesAreClosedAndAcceptedOnesStay) {
     TPluginManager manager;
     manager.Scan(kDir, nullptr);
     // Rejected before and after the handshake alike.
-    for (const char* name : {"kind_three.so", "kind_zero.so", "no_icon.so", "no_newdata.so",
-                             "wrong_version.so"})
+    for (const char* name :
+         {"kind_three.so", "kind_zero.so", "no_icon.so", "no_newdata.so", "wrong_version.so"})
         EXPECT_FALSE(LibraryIsLoaded(kDir + name)) << name;
     for (int32_t i = 0; i < manager.count; ++i)
         EXPECT_TRUE(LibraryIsLoaded(manager.At(i)->path)) << manager.At(i)->path;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -298,7 +297,7 @@ TEST_F(SequenceFileTest, DamagedEffectBlocksSayWhatIsWrong) {
     };
     const int32_t length = static_cast<int32_t>(payload.size());
     std::vector<uint8_t> brokenToken = packed;
-    brokenToken.insert(brokenToken.begin() + 1, {0x13, 0x10, 0x05});  // copy before the start
+    brokenToken.insert(brokenToken.begin() + 1, {0x13, 0x10, 0x05});   // copy before the start
     std::vector<uint8_t> cutInCopy(packed.begin(), packed.end() - 1);  // its last literal...
     cutInCopy.push_back(0x13);  // ...becomes a copy that ends at once
     std::vector<uint8_t> smallSettings = payload;
@@ -466,8 +465,8 @@ TEST_F(DamagedFileTest, EachDamageKeepsWhatComesBeforeItAndSaysSo) {
         EXPECT_EQ(o.effects, c.effects) << c.label;
         EXPECT_EQ(o.pictures, c.pictures) << c.label;
         EXPECT_EQ(o.result, c.text.empty() ? 1 : 0) << c.label;
-        EXPECT_EQ(o.texts, c.text.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.text})
+        EXPECT_EQ(o.texts,
+                  c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text})
             << c.label;
     }
 }
@@ -484,8 +483,8 @@ TEST_F(DamagedFileTest, EveryCutKeepsTheWholeBlocksBeforeIt) {
         int effects = 0;
         int pictures = 0;
         for (int b = 0; b < whole; ++b) (effectBlock[b] ? effects : pictures) += b > 0;
-        const Outcome o = LoadBytes(
-            std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + length), s);
+        const Outcome o =
+            LoadBytes(std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + length), s);
         ASSERT_EQ(o.effects, effects) << length;
         ASSERT_EQ(o.pictures, pictures) << length;
         if (at[whole] == length) {
@@ -494,9 +493,8 @@ TEST_F(DamagedFileTest, EveryCutKeepsTheWholeBlocksBeforeIt) {
         } else {
             ASSERT_EQ(o.result, 0) << length;
             ASSERT_EQ(o.texts.size(), 1u) << length;
-            ASSERT_EQ(o.texts[0].rfind("This file is damaged after byte " +
-                                           std::to_string(at[whole]) + " (",
-                                       0),
+            ASSERT_EQ(o.texts[0].rfind(
+                          "This file is damaged after byte " + std::to_string(at[whole]) + " (", 0),
                       0u)
                 << o.texts[0];
         }
@@ -580,12 +578,19 @@ TEST_F(SequenceFileTest, HostilePositionsLoadSortedAndApart) {
         int32_t start, end;
     };
     const std::vector<Stored> stored = {
-        {0, 0, INT32_MAX},        {0, 5, 10},  // no room after an effect to the limit
-        {1, INT32_MIN, -5},                    // ends before 0
-        {1, 100, 50},                          // ends before it starts
-        {1, INT32_MIN, INT32_MAX},             // fitted to [0, INT32_MAX]
-        {2, INT32_MAX, INT32_MAX}, {2, 0, INT32_MAX}, {2, INT32_MAX - 1, INT32_MAX},
-        {3, 400, 500},            {3, 100, 200}, {3, 300, 450}, {3, 150, 160}, {3, 0, 120},
+        {0, 0, INT32_MAX},
+        {0, 5, 10},                 // no room after an effect to the limit
+        {1, INT32_MIN, -5},         // ends before 0
+        {1, 100, 50},               // ends before it starts
+        {1, INT32_MIN, INT32_MAX},  // fitted to [0, INT32_MAX]
+        {2, INT32_MAX, INT32_MAX},
+        {2, 0, INT32_MAX},
+        {2, INT32_MAX - 1, INT32_MAX},
+        {3, 400, 500},
+        {3, 100, 200},
+        {3, 300, 450},
+        {3, 150, 160},
+        {3, 0, 120},
     };
     TBlockFile file;
     std::vector<TEffectBlock*> blocks;
@@ -603,7 +608,9 @@ TEST_F(SequenceFileTest, HostilePositionsLoadSortedAndApart) {
     for (int i = 0; i < 4; ++i) loaded.AppendTrack();
     std::vector<std::pair<int32_t, int32_t>> progress;
     EXPECT_EQ(loaded.Load(path.c_str(), &manager_,
-                          [&](int32_t read, int32_t total) { progress.push_back({read, total}); }),
+                          [&](int32_t read, int32_t total) {
+                              progress.push_back({read, total});
+                          }),
               1);
     EXPECT_EQ(progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 13}, {13, 13}}));
     ASSERT_EQ(boxes_.entries.size(), 1u);

@@ -190,10 +190,10 @@ TEST_F(LauncherTest, ALongLoadShowsItsProgress) {
     const auto& h = ui.statusHistory;
     const auto loading = std::find(h.begin(), h.end(), "Loading sequence...");
     ASSERT_NE(loading, h.end());
-    EXPECT_EQ(std::vector<std::string>(loading + 1, loading + 5),
-              (std::vector<std::string>{"Loading sequence... 34%", "Loading sequence... 68%",
-                                        "Loading sequence... 100%",
-                                        "Rendering preview frames..."}));
+    EXPECT_EQ(
+        std::vector<std::string>(loading + 1, loading + 5),
+        (std::vector<std::string>{"Loading sequence... 34%", "Loading sequence... 68%",
+                                  "Loading sequence... 100%", "Rendering preview frames..."}));
 }
 
 TEST(LauncherLayout, ControlsStandWhereTheLayoutPutsThem) {

@@ -109,7 +109,8 @@ TEST(FltkMessageBox, ShowsTheButtonsAndIconOfItsKind) {
             EXPECT_EQ(dialog.Icon(), nullptr) << c.style;
         }
         // A plain button: no return-key glyph drawn on it.
-        for (Fl_Button* b : dialog.Buttons()) EXPECT_EQ(dynamic_cast<Fl_Return_Button*>(b), nullptr);
+        for (Fl_Button* b : dialog.Buttons())
+            EXPECT_EQ(dynamic_cast<Fl_Return_Button*>(b), nullptr);
     }
 }
 
@@ -131,7 +132,8 @@ TEST(FltkMessageBox, AnswersWithTheButtonPressed) {
         MessageDialog dialog("Overwrite?", "file.cws", c.style);
         Fl_Widget* target = c.button < 0 ? static_cast<Fl_Widget*>(dialog.Window())
                                          : dialog.Buttons()[static_cast<size_t>(c.button)];
-        Fl::add_timeout(0.05, [](void* w) { static_cast<Fl_Widget*>(w)->do_callback(); }, target);
+        Fl::add_timeout(
+            0.05, [](void* w) { static_cast<Fl_Widget*>(w)->do_callback(); }, target);
         EXPECT_EQ(dialog.Run(), c.answer) << c.style << " " << c.button;
     }
 }
