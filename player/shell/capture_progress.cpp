@@ -70,12 +70,9 @@ void CaptureProgressLine::Update(const CaptureProgress& p) {
 }
 
 void CaptureProgressLine::End() {
-    if (terminal_) {
-        if (shownStep_ < 0 && !pending_) return;  // nothing was drawn
-        std::fprintf(out_, "\r%s\033[K\n", FormatProgress(last_, framesPerSecond_).c_str());
-    } else if (pending_) {
-        std::fprintf(out_, "%s\n", FormatProgress(last_, framesPerSecond_).c_str());
-    }
+    // Plain lines need no end: the summary that follows says where it stopped.
+    if (!terminal_ || (shownStep_ < 0 && !pending_)) return;
+    std::fprintf(out_, "\r%s\033[K\n", FormatProgress(last_, framesPerSecond_).c_str());
     pending_ = false;
     std::fflush(out_);
 }

@@ -19,7 +19,7 @@ class CaptureProgressLine {
 public:
     CaptureProgressLine(std::FILE* out, bool terminal, int framesPerSecond);
     void Update(const CaptureProgress& progress);
-    // Ends the line in place with the last state.
+    // Ends a terminal's line with the last state.
     void End();
 
 private:
