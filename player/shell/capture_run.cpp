@@ -86,6 +86,8 @@ CaptureRun::~CaptureRun() {
 CaptureResult CaptureRun::Run() {
     const auto start = std::chrono::steady_clock::now();
     const double processorStart = ProcessorSeconds();
+    // Ctrl-C from here on stops the capture after the frame being made.
+    InterruptScope interrupt;
     VideoFileFormat format;
     format.width = options_.width;
     format.height = options_.height;
@@ -95,35 +97,41 @@ CaptureResult CaptureRun::Run() {
     file_ = VideoFile::Create(options_.path, format, &error_);
     if (!file_) return CaptureResult::Failed;
 
+    // The form's clock, sound card and present are this run's while it lasts.
+    const auto clock = form_->clock;
+    const auto createWaveOut = form_->sound.createWaveOut;
+    const auto present = form_->present;
+    const auto exitProcess = form_->exitProcess;
     form_->clock = [this] { return clock_->Milliseconds(); };
     form_->sound.createWaveOut = [this] { return card_->CreateDevice(); };
     form_->present = [this](Dc* frame) { Present(frame); };
-    const auto exitProcess = form_->exitProcess;
     form_->exitProcess = [](int code) { throw StartUpEnded{code}; };
+    bool started = true;
     try {
         form_->FormActivate();
     } catch (const StartUpEnded&) {
-        form_->exitProcess = exitProcess;
-        error_ = "The production could not be started.";
-        file_.reset();
-        return CaptureResult::Failed;
+        started = false;
     }
     form_->exitProcess = exitProcess;
-
-    started_ = lastPresent_ = std::chrono::steady_clock::now();
-    times_.startUp = Seconds(started_ - start);
-    sequenceCount_ = form_->sequenceCount;
-    {
-        InterruptScope interrupt;
+    if (started) {
+        started_ = lastPresent_ = std::chrono::steady_clock::now();
+        times_.startUp = Seconds(started_ - start);
+        sequenceCount_ = form_->sequenceCount;
         form_->currentSequence = 0;
         form_->PlaySequence();
+        form_->sequenceCount = sequenceCount_;
+        times_.file = file_->Times();
     }
-    form_->sequenceCount = sequenceCount_;
-    times_.file = file_->Times();
+    form_->clock = clock;
+    form_->sound.createWaveOut = createWaveOut;
+    form_->present = present;
 
     CaptureResult result = stopped_ ? CaptureResult::Stopped : CaptureResult::Complete;
     const auto finishing = std::chrono::steady_clock::now();
-    if (failed_) {
+    if (!started) {
+        error_ = "The production could not be started.";
+        result = CaptureResult::Failed;
+    } else if (failed_) {
         error_ = file_->Error();
         result = CaptureResult::Failed;
     } else if (frames_ == 0) {

@@ -59,8 +59,9 @@ public:
     CaptureRun(const CaptureRun&) = delete;
     CaptureRun& operator=(const CaptureRun&) = delete;
 
-    // Start-up work, the run, the file. Ctrl-C (SIGINT) while it plays acts
-    // as Stop.
+    // Start-up work, the run, the file. Ctrl-C (SIGINT) meanwhile acts as
+    // Stop; a second one ends the program at once. The form's clock, wave
+    // device and present are the run's until it returns.
     CaptureResult Run();
     // Ends the run after the frame being made; the file keeps what was
     // written. Safe from another thread.
