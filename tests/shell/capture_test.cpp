@@ -1,5 +1,7 @@
 // The capture run over a small production in an installed layout: the real
 // "static" plug-in showing a picture, the real music library and music.
+#include <sys/resource.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -275,6 +277,27 @@ TEST_F(CaptureTest, FailuresSayWhyAndLeaveNoFile) {
         EXPECT_FALSE(fs::exists(root_ / c.output)) << c.name;
         EXPECT_FALSE(fs::exists(root_ / (c.output + ".part"))) << c.name;
     }
+}
+
+TEST_F(CaptureTest, AFileThatCannotGrowEndsTheRunAndIsRemoved) {
+    WriteProduction("rot.cwk", 0, 950);
+    const fs::path out = root_ / "out.mp4";
+    // Files of this process may not grow past 64 KiB for a while.
+    rlimit old = {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const CaptureResult result = Capture(out);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, CaptureResult::Failed);
+    EXPECT_EQ(error, "Could not write " + out.string() + ".part: File too large");
+    EXPECT_LT(frames, FramesOfRun(0, 950, 60));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out.string() + ".part"));
+    EXPECT_EQ(form->sound.soundOpen, 0);
 }
 
 }  // namespace
