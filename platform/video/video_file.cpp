@@ -120,11 +120,12 @@ bool VideoFile::Impl::OpenVideo(const AVCodec* codec) {
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
-    // A fixed thread count: x264's output depends on it, not on the machine.
+    // A fixed thread count: x264's output depends on the count, so it must
+    // not follow the machine's cores.
     c->thread_count = kThreads;
     if (container->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "preset", kPreset, 0);
-    av_opt_set_double(c->priv_data, "crf", kQuality, 0);
+    av_opt_set_int(c->priv_data, "qp", kQuantizer, 0);
     if (const int code = avcodec_open2(c, codec, nullptr); code < 0)
         return Fail("Could not start the H.264 encoder", code);
 
