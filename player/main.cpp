@@ -108,14 +108,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
                                       std::string(optarg) + "'");
                 o->captureSettings = true;
                 break;
-            case kSize:
+            case kSize: {
+                const std::string value = optarg;
                 if (!ParseSize(optarg, &o->captureOptions.width, &o->captureOptions.height))
-                    return UsageError(
-                        "--size takes WIDTHxHEIGHT in even numbers from 16x16 to 7680x4320, not "
-                        "'" +
-                        std::string(optarg) + "'");
+                    return UsageError("--size takes WIDTHxHEIGHT in even numbers from 16x16 to " +
+                                      std::string("7680x4320, not '") + value + "'");
                 o->captureSettings = true;
                 break;
+            }
             case ':':
                 return UsageError(std::string(given) + " needs a value");
             default:
