@@ -26,8 +26,11 @@ public:
     // that names what is missing.
     std::string Bind(const std::string& libraryPath);
     // Opens the wave device and queues the whole ring; false (with the notice
-    // shown) when no device opens.
-    bool Start(const char* fileName, int32_t outputRate, int32_t stereo);
+    // shown) when no device opens. The music starts skipMilliseconds in.
+    bool Start(const char* fileName, int32_t outputRate, int32_t stereo,
+               uint32_t skipMilliseconds = 0);
+    // Decodes the music's next milliseconds and drops them.
+    void Skip(uint32_t milliseconds, int32_t outputRate, int32_t stereo);
     // Decodes and queues one more buffer when the ring has room.
     void Feed();
     void Stop();
