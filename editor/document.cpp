@@ -227,24 +227,21 @@ bool EditorDocument::Change(const std::function<bool()>& change) {
     return changed;
 }
 
-bool EditorDocument::Undo() {
-    if (undo_.empty() || !sequence_) return false;
+bool EditorDocument::Step(std::vector<Revision>& from, std::vector<Revision>& to) {
+    if (from.empty() || !sequence_) return false;
     pending_.reset();
-    redo_.push_back({TakeSnapshot(*sequence_), revision_});
-    Revision back = std::move(undo_.back());
-    undo_.pop_back();
-    RestoreSnapshot(*sequence_, back.snapshot);
-    revision_ = back.id;
+    to.push_back({TakeSnapshot(*sequence_), revision_});
+    Revision revision = std::move(from.back());
+    from.pop_back();
+    RestoreSnapshot(*sequence_, revision.snapshot);
+    revision_ = revision.id;
     return true;
 }
 
+bool EditorDocument::Undo() {
+    return Step(undo_, redo_);
+}
+
 bool EditorDocument::Redo() {
-    if (redo_.empty() || !sequence_) return false;
-    pending_.reset();
-    undo_.push_back({TakeSnapshot(*sequence_), revision_});
-    Revision forward = std::move(redo_.back());
-    redo_.pop_back();
-    RestoreSnapshot(*sequence_, forward.snapshot);
-    revision_ = forward.id;
-    return true;
+    return Step(redo_, undo_);
 }

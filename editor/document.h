@@ -69,6 +69,8 @@ private:
         SequenceSnapshot snapshot;
         int64_t id;
     };
+    // Puts back the last state of from and keeps the present one in to.
+    bool Step(std::vector<Revision>& from, std::vector<Revision>& to);
     std::unique_ptr<TSequence> MakeSequence();
     void Replace(std::unique_ptr<TSequence> sequence, const std::string& path);
     bool ReadText(const std::string& path, TSequence* sequence);

@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,8 @@ constexpr int kMusicRate = 44100;
 constexpr int kWheelScrollPixels = 40;
 constexpr int kMarkerFlag = 2;
 constexpr int kHatchFlag = 4;
-constexpr double kPlayInterval = 0.004;
+// Play draws a frame per display refresh at most.
+constexpr double kPlayInterval = 1.0 / 60;
 const char* const kSequencePattern =
     "Sequences (*.{cwk,cws,cwc,toml})\tCompiled (*.cwk)\tPlain (*.cws)\tText (*.toml)\tAll files "
     "(*)";
@@ -440,6 +442,7 @@ bool EditorWindow::ApplyChange(const std::function<bool()>& change) {
 }
 
 void EditorWindow::Changed() {
+    ruler_->redraw();
     UpdateMarks();
     UpdateBoxSize();
     UpdateScrollbar();
@@ -450,21 +453,16 @@ void EditorWindow::Changed() {
 }
 
 bool EditorWindow::Undo() {
-    if (!document_->Undo()) {
-        Note("Nothing to undo.");
-        return false;
-    }
-    dragged_ = nullptr;
-    SelectionChanged();
-    Changed();
-    return true;
+    return Stepped(document_->Undo(), "Undone.", "Nothing to undo.");
 }
 
 bool EditorWindow::Redo() {
-    if (!document_->Redo()) {
-        Note("Nothing to redo.");
-        return false;
-    }
+    return Stepped(document_->Redo(), "Redone.", "Nothing to redo.");
+}
+
+bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) {
+    Note(stepped ? done : nothing);
+    if (!stepped) return false;
     dragged_ = nullptr;
     SelectionChanged();
     Changed();
@@ -827,7 +825,7 @@ void EditorWindow::UpdateStatus() {
                        "  (position " + std::to_string(playhead_) + ")";
     positionLabel_->copy_label(text.c_str());
     char rate[64];
-    std::snprintf(rate, sizeof rate, "preview %.1f fps, zoom %d", fps_, s->zoom);
+    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d", frameMilliseconds_, s->zoom);
     rateLabel_->copy_label(rate);
 }
 
@@ -862,19 +860,17 @@ void EditorWindow::RenderPreview() {
     Fl::remove_timeout(RenderSoon, this);
     TSequence* s = Sequence();
     if (!s) return;
+    const auto began = std::chrono::steady_clock::now();
     Dc* frame = player_.RenderAt(playhead_);
     s->ReleasePassedEffects(playhead_);
     preview_->Show(frame);
     ++framesRendered_;
-    ++fpsFrames_;
-    const uint32_t now = MillisecondClock();
-    if (fpsSince_ == 0) fpsSince_ = now;
-    if (now - fpsSince_ >= 1000) {
-        fps_ = fpsFrames_ * 1000.0 / (now - fpsSince_);
-        fpsSince_ = now;
-        fpsFrames_ = 0;
-        UpdateStatus();
-    }
+    // What a frame costs, averaged over the last few.
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    frameMilliseconds_ =
+        frameMilliseconds_ == 0 ? milliseconds : frameMilliseconds_ * 0.9 + milliseconds * 0.1;
+    UpdateStatus();
 }
 
 double EditorWindow::MeasureScrub(int32_t from, int32_t to, int steps) {

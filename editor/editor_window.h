@@ -115,6 +115,8 @@ private:
     void Wire();
     void SequenceReplaced(TSequence* sequence);
     void Changed();
+    // After undo or redo.
+    bool Stepped(bool stepped, const char* done, const char* nothing);
     bool ApplyChange(const std::function<bool()>& change);
     void SelectionChanged();
     void UpdateMarks();
@@ -165,9 +167,7 @@ private:
     int32_t playhead_ = 0;
     bool renderPending_ = false;
     int64_t framesRendered_ = 0;
-    uint32_t fpsSince_ = 0;
-    int64_t fpsFrames_ = 0;
-    double fps_ = 0;
+    double frameMilliseconds_ = 0;
     // An edge drag in progress: the effect and its range when it began.
     TEffect* dragged_ = nullptr;
     int32_t dragStart_ = 0;

@@ -130,7 +130,11 @@ int main(int argc, char** argv) {
             : args.music;
     const bool scripted = !args.screenshot.empty() || args.scrubFrom >= 0;
     HeadlessMessageBoxes headless;
-    if (scripted) options.dialogs = &headless;
+    if (scripted) {
+        options.dialogs = &headless;
+        // A tooltip window would stand over the pixels read back.
+        Fl_Tooltip::disable();
+    }
 
     Fl::scheme("gtk+");
     Fl_Tooltip::delay(0.6f);

@@ -135,35 +135,13 @@ public:
 
 namespace {
 
-class FltkShape : public TimelineShape {
+// Bounds kept in the box's record of the child; Interface is the kind of
+// child the model sees.
+template <typename Interface>
+class FltkControl : public Interface {
 public:
-    explicit FltkShape(FltkTimelineBox* box) { state.box = box; }
-    ~FltkShape() override {
-        if (state.box) state.box->Forget(&state);
-    }
-    void SetBounds(int left, int top, int width, int height) override {
-        state.left = left;
-        state.top = top;
-        state.width = width;
-        state.height = height;
-        state.Changed();
-    }
-    int Left() const override { return state.left; }
-    int Top() const override { return state.top; }
-    int Width() const override { return state.width; }
-    int Height() const override { return state.height; }
-
-    FltkTimelineControl state;
-};
-
-class FltkPaintBox : public TimelinePaintBox {
-public:
-    FltkPaintBox(FltkTimelineBox* box, const TimelinePaintHandlers& handlers) {
-        state.box = box;
-        state.paintBox = this;
-        state.handlers = handlers;
-    }
-    ~FltkPaintBox() override {
+    explicit FltkControl(FltkTimelineBox* box) { state.box = box; }
+    ~FltkControl() override {
         if (state.box) state.box->Forget(&state);
     }
     void SetBounds(int left, int top, int width, int height) override {
@@ -180,6 +158,19 @@ public:
     int Top() const override { return state.top; }
     int Width() const override { return state.width; }
     int Height() const override { return state.height; }
+
+    FltkTimelineControl state;
+};
+
+using FltkShape = FltkControl<TimelineShape>;
+
+class FltkPaintBox : public FltkControl<TimelinePaintBox> {
+public:
+    FltkPaintBox(FltkTimelineBox* box, const TimelinePaintHandlers& handlers)
+        : FltkControl<TimelinePaintBox>(box) {
+        state.paintBox = this;
+        state.handlers = handlers;
+    }
     void SetCursor(TimelineCursor cursor) override { state.cursor = cursor; }
     TimelineCursor Cursor() const override { return state.cursor; }
     void SetHint(const std::string& hint, bool shown) override {
@@ -193,8 +184,6 @@ public:
         *x += state.left + (widget ? widget->x() : 0) + (window ? window->x_root() : 0);
         *y += state.top + (widget ? widget->y() : 0) + (window ? window->y_root() : 0);
     }
-
-    FltkTimelineControl state;
 };
 
 }  // namespace

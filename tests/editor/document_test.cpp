@@ -242,3 +242,46 @@ TEST_F(DocumentTest, RefusedTextShowsWhereAndKeepsWhatWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The production's file cut short, and with bytes changed here and there:
+// whatever is read is shown, nothing crashes, and the document stays usable.
+TEST_F(DocumentTest, DamagedCopiesOfTheProductionNeverBreakTheDocument) {
+    const std::string original = ReadBytes(PathOf("rot.cwk"));
+    ASSERT_GT(original.size(), 1000u);
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    boxes_.answer = IDNO;
+    EditorDocument doc(&manager_, nullptr, nullptr);
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = original;
+        if (round % 3 == 0) {
+            bytes.resize(next() % bytes.size());
+        } else {
+            const int changes = 1 + static_cast<int>(next() % 16);
+            for (int i = 0; i < changes; ++i)
+                bytes[next() % bytes.size()] = static_cast<char>(next());
+        }
+        std::ofstream(PathOf("damaged.cwk"), std::ios::binary) << bytes;
+        doc.Open(PathOf("damaged.cwk"));
+        TSequence* s = doc.Sequence();
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->trackCount, 4);
+        std::vector<std::string> lines;
+        s->Check(lines);
+        EXPECT_EQ(lines.front(), "Checking sequence. ");
+        // Still editable and savable under another name.
+        doc.Change([s] {
+            s->InsertEffectAt(10, 10, 0, nullptr);
+            return true;
+        });
+        EXPECT_TRUE(doc.Undo());
+        EXPECT_NE(doc.SaveAs(PathOf("rescued.cws"), true), 0);
+    }
+}
+
+}  // namespace

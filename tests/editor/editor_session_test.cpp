@@ -126,21 +126,30 @@ protected:
         fs::remove_all(dir_);
     }
 
+    EditorOptions Options() {
+        EditorOptions options;
+        options.pluginPrefix = PLUGIN_DIR;
+        options.dialogs = &boxes_;
+        return options;
+    }
+    // Shows the window with the copy of the production in it.
+    bool ShowAndOpen(EditorWindow& editor) {
+        editor.Show();
+        Settle();
+        const bool opened = editor.Open((dir_ / "rot.cwk").string());
+        Settle();
+        return opened;
+    }
+
     fs::path previous_;
     fs::path dir_;
     RecordingMessageBoxes boxes_;
 };
 
 TEST_F(EditorSessionTest, InsertDragSetUndoRedoSaveAndLoadBack) {
-    EditorOptions options;
-    options.pluginPrefix = PLUGIN_DIR;
-    options.dialogs = &boxes_;
-    EditorWindow editor(options);
-    editor.Show();
-    Settle();
+    EditorWindow editor(Options());
     const std::string path = (dir_ / "rot.cwk").string();
-    ASSERT_TRUE(editor.Open(path));
-    Settle();
+    ASSERT_TRUE(ShowAndOpen(editor));
     Fl_Double_Window* window = editor.Window();
     Events events(window);
     TSequence* s = editor.Sequence();
@@ -237,14 +246,8 @@ TEST_F(EditorSessionTest, InsertDragSetUndoRedoSaveAndLoadBack) {
 }
 
 TEST_F(EditorSessionTest, RightClickMenuAndScrubbing) {
-    EditorOptions options;
-    options.pluginPrefix = PLUGIN_DIR;
-    options.dialogs = &boxes_;
-    EditorWindow editor(options);
-    editor.Show();
-    Settle();
-    ASSERT_TRUE(editor.Open((dir_ / "rot.cwk").string()));
-    Settle();
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor));
     Events events(editor.Window());
     TSequence* s = editor.Sequence();
 
