@@ -676,10 +676,16 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
             return guide == Guide::InsertTime ? s->InsertTime(guideX0_, dx)
                                               : s->ShiftTrackAfter(guideX0_, guideY0_, dx);
         });
-        if (!done)
+        const double seconds = dx * std::max(s->zoom, 1) / (s->rate * 1000.0);
+        const std::string at = FormatSeconds(s->PositionOfPixel(guideX0_) / (s->rate * 1000.0), 2);
+        if (done) {
+            Note((guide == Guide::InsertTime ? "Inserted " : "Shifted the rest of the track by ") +
+                 FormatSeconds(seconds, 2) + " at " + at + ".");
+        } else {
             Note(guide == Guide::InsertTime ? "No effect was moved."
                                             : "Nothing to shift: there is no effect after one at "
                                               "that point on that track.");
+        }
     }
 }
 

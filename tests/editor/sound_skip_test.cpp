@@ -2,10 +2,12 @@
 // the playhead dropped, the rest queued as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/ui/message_box.h"
 #include "player/shell/sound_host.h"
 #include "tests/shell/fake_devices.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 // The bytes of the first ring's worth of buffers, in the order queued.
 std::vector<char> Queued(uint32_t skipMilliseconds) {
+    RecordingMessageBoxes boxes;  // the music must open: no notice
+    ScopedMessageBoxes scope(&boxes);
     WaveScript wave;
     SoundHost host;
     EXPECT_EQ(host.Bind(std::string(PLAYER_DIR) + "audiodec.so"), "");
@@ -22,6 +26,7 @@ std::vector<char> Queued(uint32_t skipMilliseconds) {
     for (WaveHeader* h : wave.written)
         bytes.insert(bytes.end(), h->data, h->data + h->bufferLength);
     host.Stop();
+    EXPECT_TRUE(boxes.entries.empty()) << boxes.entries[0].text;
     return bytes;
 }
 
@@ -31,6 +36,8 @@ TEST(SoundSkip, StartingLaterDropsExactlyThatMuchMusic) {
     ASSERT_EQ(fromStart.size(), 64u * 32768u);
     ASSERT_EQ(fromOneSecond.size(), fromStart.size());
     const size_t second = 44100 * 4;
+    // Music, not silence.
+    EXPECT_NE(std::count(fromStart.begin(), fromStart.end(), 0), static_cast<long>(fromStart.size()));
     EXPECT_TRUE(std::equal(fromOneSecond.begin(), fromOneSecond.end() - second,
                            fromStart.begin() + second));
     // A quarter-second skip lands on whole stereo frames.
