@@ -37,7 +37,8 @@ TEST(SoundSkip, StartingLaterDropsExactlyThatMuchMusic) {
     ASSERT_EQ(fromOneSecond.size(), fromStart.size());
     const size_t second = 44100 * 4;
     // Music, not silence.
-    EXPECT_NE(std::count(fromStart.begin(), fromStart.end(), 0), static_cast<long>(fromStart.size()));
+    EXPECT_NE(std::count(fromStart.begin(), fromStart.end(), 0),
+              static_cast<long>(fromStart.size()));
     EXPECT_TRUE(std::equal(fromOneSecond.begin(), fromOneSecond.end() - second,
                            fromStart.begin() + second));
     // A quarter-second skip lands on whole stereo frames.
