@@ -26,10 +26,6 @@ DEFINE_PLUGIN_ICON(0xC08030);
 
 namespace {
 
-DotsSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<DotsSettings*>(settings);
-}
-
 // A stored cell size outside 1 to 32 would overrun the stamp slots or divide
 // by zero; it is held to that range.
 int64_t CellSize(const DotsSettings* s) {
@@ -96,14 +92,10 @@ void MakeStamp(DotsSettings* s, int k) {
 }
 
 void FreeAll(DotsSettings* s) {
-    FreeBuffer(s, s->palette);
-    FreeBuffer(s, s->cellSums);
-    FreeBuffer(s, s->canvas);
-    s->palette = s->cellSums = s->canvas = 0;
-    for (uint32_t& stamp : s->stamps) {
-        FreeBuffer(s, stamp);
-        stamp = 0;
-    }
+    ReleaseBuffer(s, s->palette);
+    ReleaseBuffer(s, s->cellSums);
+    ReleaseBuffer(s, s->canvas);
+    for (uint32_t& stamp : s->stamps) ReleaseBuffer(s, stamp);
 }
 
 // Adds the stamp's coverage centred on (centreX, centreY) (its top-left half
@@ -129,12 +121,8 @@ void AddStamp(const DotsSettings* s, uint32_t handle, uint8_t* canvas, int64_t s
     }
 }
 
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    DotsSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->lowColor = 0;
@@ -143,13 +131,13 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->bias = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    DotsSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams& params) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     FreeAll(s);
     const int64_t c = CellSize(s);
     MakePalette(s);
-    const int64_t width = params.width, height = params.height;
-    if (width > 0 && height > 0) {
+    if (const Frame frame = FrameOf(params)) {
+        const int64_t width = frame.width, height = frame.height;
         s->canvas = AllocateBuffer(s, static_cast<size_t>((width + 2 * c) * (height + 2 * c)));
         s->cellSums = AllocateBuffer(
             s, static_cast<size_t>((height / c + 1) * (width / c + 1)) * sizeof(int64_t));
@@ -157,12 +145,13 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
     for (int k = 0; k < 4 * c; ++k) MakeStamp(s, k);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    DotsSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    const int64_t width = params.width, height = params.height;
-    if (!input || !output || width <= 0 || height <= 0) return 1;
+    const Frame frame = FrameOf(params);
+    if (!input || !output || !frame) return 1;
+    const int64_t width = frame.width, height = frame.height;
 
     const int64_t c = CellSize(s);
     const int64_t stride = width + 2 * c, rows = height + 2 * c;
@@ -205,8 +194,10 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    FreeAll(Settings(settings));
+void Done(PluginSettings* settings) {
+    FreeAll(SettingsAs<DotsSettings>(settings));
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -29,14 +29,12 @@ const PluginDescription kPluginDescription = {
     1,
 };
 
+DEFINE_PLUGIN_ICON(0x208040);
+
 namespace {
 
 // Scene files larger than this are refused rather than read.
 constexpr long kMaxSceneFileBytes = 64L << 20;
-
-GenericSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<GenericSettings*>(settings);
-}
 
 // A run-time object kept in one of the record's handle buffers.
 template <typename T>
@@ -104,14 +102,8 @@ void RecordPictures(GenericSettings* s, const scene::Scene& scene) {
     }
 }
 
-}  // namespace
-
-DEFINE_PLUGIN_ICON(0x208040);
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    GenericSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     for (auto& slot : s->pictureFiles) slot[0] = 0;
@@ -121,8 +113,8 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->rasterContext = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
-    GenericSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams&) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     FreeAll(s);
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->sceneFile);
@@ -146,8 +138,8 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
     RecordPictures(s, *scene);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    GenericSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     scene::Scene* scene = ObjectOf<scene::Scene>(s, s->scene);
     if (!scene) {
         TextOutA(reinterpret_cast<Dc*>(params.outputDc), 0, 0, "3ds file not found");
@@ -161,20 +153,21 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
             static_cast<double>(params.time) / static_cast<double>(params.duration);
         frame = static_cast<float>(fraction * (static_cast<double>(scene->lastFrame) - 1.0));
     }
-    const bool sized =
-        params.width > 0 && params.height > 0 && params.width <= 16384 && params.height <= 16384;
+    const Frame size = FrameOf(params);
     auto* pixels = reinterpret_cast<uint32_t*>(params.outputPixels);
-    if (!context || !sized) {
+    if (!context || !size) {
         scene::AnimateScene(*scene, frame);
         return 1;
     }
-    scene::RenderScene(*scene, *context, pixels, static_cast<int>(params.width),
-                       static_cast<int>(params.height), frame, s->clearDepth == 1);
+    scene::RenderScene(*scene, *context, pixels, size.width, size.height, frame,
+                       s->clearDepth == 1);
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    FreeAll(Settings(settings));
+void Done(PluginSettings* settings) {
+    FreeAll(SettingsAs<GenericSettings>(settings));
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

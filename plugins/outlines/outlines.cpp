@@ -16,26 +16,18 @@ DEFINE_PLUGIN_ICON(0x40A040);
 
 namespace {
 
-OutlinesSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<OutlinesSettings*>(settings);
-}
-
 uint32_t Saturate(uint32_t v) {
     return std::min<uint32_t>(v, 255);
 }
 
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    OutlinesSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    OutlinesSettings* s = SettingsAs<OutlinesSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
-    OutlinesSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams&) {
+    OutlinesSettings* s = SettingsAs<OutlinesSettings>(settings);
     auto* table = static_cast<uint8_t*>(EnsureBuffer(s, &s->diffTable, kOutlinesTableSize));
     if (!table) return;
     for (int a = 0; a < 256; ++a)
@@ -43,15 +35,16 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
             table[a * 256 + b] = static_cast<uint8_t>(a > b ? a - b : b - a);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    OutlinesSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    OutlinesSettings* s = SettingsAs<OutlinesSettings>(settings);
     const auto* diff = BufferAs<const uint8_t>(s, s->diffTable);
     if (!diff || BufferSize(s, s->diffTable) < kOutlinesTableSize) return 0;
     const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    if (!input || !output || params.width <= 0 || params.height <= 1) return 1;
-    const size_t width = static_cast<size_t>(params.width);
-    const size_t n = width * static_cast<size_t>(params.height - 1);
+    const Frame frame = FrameOf(params);
+    if (!input || !output || !frame) return 1;
+    const size_t width = static_cast<size_t>(frame.width);
+    const size_t n = width * static_cast<size_t>(frame.height - 1);
     for (size_t k = 0; k < n; ++k) {
         const uint32_t p = input[k];
         const uint32_t q = input[k + width];
@@ -66,10 +59,11 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    OutlinesSettings* s = Settings(settings);
-    FreeBuffer(s, s->diffTable);
-    s->diffTable = 0;
+void Done(PluginSettings* settings) {
+    OutlinesSettings* s = SettingsAs<OutlinesSettings>(settings);
+    ReleaseBuffer(s, s->diffTable);
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

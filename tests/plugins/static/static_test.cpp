@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "platform/ui/message_box.h"
-#include "plugin_fixture.h"
+#include "tests/plugins/plugin_fixture.h"
 #include "plugins/static/static_settings.h"
 
 namespace {
