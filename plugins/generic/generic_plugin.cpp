@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "platform/surface/dc.h"
 #include "platform/ui/message_box.h"
@@ -32,9 +31,6 @@ const PluginDescription kPluginDescription = {
 DEFINE_PLUGIN_ICON(0x208040);
 
 namespace {
-
-// Scene files larger than this are refused rather than read.
-constexpr long kMaxSceneFileBytes = 64L << 20;
 
 // A run-time object kept in one of the record's handle buffers.
 template <typename T>
@@ -68,28 +64,9 @@ void FreeAll(GenericSettings* s) {
     DestroyObject<scene::RasterContext>(s, &s->rasterContext);
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadFile(const char* name, std::vector<uint8_t>& bytes, bool& tooLarge) {
-    tooLarge = false;
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return false;
-    bool ok = true;
-    uint8_t block[65536];
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == 0) {
-            ok = !std::ferror(file);
-            break;
-        }
-        if (bytes.size() + n > static_cast<size_t>(kMaxSceneFileBytes)) {
-            tooLarge = true;
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    std::fclose(file);
-    return ok;
+// A notice of the scene player's, through the host's message box service.
+void Notice(const std::string& text) {
+    PluginMessageBox(text, "3DS Player", MB_OK);
 }
 
 void RecordPictures(GenericSettings* s, const scene::Scene& scene) {
@@ -119,22 +96,40 @@ void Init(PluginSettings* settings, const RenderParams&) {
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->sceneFile);
     if (file[0] == 0) return;
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false;
-    if (!ReadFile(file, bytes, tooLarge)) {
-        if (tooLarge)
-            PluginMessageBox(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
-        return;
-    }
     scene::Scene* scene = CreateObject<scene::Scene>(s, &s->scene);
-    if (!scene || !CreateObject<scene::RasterContext>(s, &s->rasterContext)) {
+    scene::RasterContext* context = CreateObject<scene::RasterContext>(s, &s->rasterContext);
+    if (!scene || !context) {
         FreeAll(s);
         return;
     }
-    const scene::LoadResult result =
-        scene::ReadScene(bytes.data(), bytes.size(), *scene, HostLoadImage());
-    if (result.status == scene::LoadStatus::kDamaged)
-        PluginMessageBox(std::string(file) + ": " + result.message, "3DS Player", MB_OK);
+    scene::LoadResult result;
+    try {
+        result = scene::LoadSceneFile(file, *scene, HostLoadImage());
+        // Room for every face of the scene, so that no frame allocates.
+        scene::FitContextToScene(*context, *scene);
+    } catch (const std::bad_alloc&) {
+        FreeAll(s);
+        Notice(std::string(file) + ": not enough memory for this 3ds scene");
+        return;
+    }
+    switch (result.status) {
+        case scene::LoadStatus::kNotOpened:
+            FreeAll(s);
+            return;
+        case scene::LoadStatus::kTooLarge:
+            FreeAll(s);
+            Notice(std::string("3ds file too large: ") + file);
+            return;
+        case scene::LoadStatus::kDamaged:
+            Notice(std::string(file) + ": " + result.message);
+            break;
+        case scene::LoadStatus::kFull:
+            Notice(std::string(file) + ": " + result.message +
+                   " in the scene; what comes before is played");
+            break;
+        case scene::LoadStatus::kComplete:
+            break;
+    }
     RecordPictures(s, *scene);
 }
 
