@@ -159,11 +159,12 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
     const auto* palette = BufferAs<const uint32_t>(s, s->palette);
     auto* canvas = BufferAs<uint8_t>(s, s->canvas);
     auto* sums = BufferAs<int64_t>(s, s->cellSums);
-    // Without the buffers of an init for this surface there is nothing to draw with.
+    // Without the buffers of an init for this surface there is nothing to draw
+    // with; render still reports success.
     if (!palette || BufferSize(s, s->palette) < 256 * sizeof(uint32_t) || !canvas ||
         BufferSize(s, s->canvas) < static_cast<size_t>(stride * rows) || !sums ||
         BufferSize(s, s->cellSums) < static_cast<size_t>(cellsX * cellsY) * sizeof(int64_t))
-        return 0;
+        return 1;
 
     std::fill_n(sums, cellsX * cellsY, int64_t{s->bias} * c * c);
     for (int64_t y = 0; y < height; ++y) {

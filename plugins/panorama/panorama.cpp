@@ -35,6 +35,10 @@ int64_t Factor(const PanoramaSettings* s, const Frame& frame) {
                                kMaxPicturePixels / static_cast<int64_t>(frame.Pixels()));
 }
 
+int64_t Trunc(int64_t range, float t) {
+    return static_cast<int64_t>(static_cast<double>(range) * static_cast<double>(t));
+}
+
 void NewData(PluginSettings* settings) {
     PanoramaSettings* s = SettingsAs<PanoramaSettings>(settings);
     s->changed = 1;
@@ -82,15 +86,17 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
     t = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
     if (!s->forward) t = 1.0f - t;
 
+    // trunc(range x t) with the exact product of the single-precision t, as
+    // the slide wipe forms its rectangles.
     if (!s->vertical) {
         const int64_t range = (factor - 1) * width;
-        const int64_t offset = static_cast<int64_t>(static_cast<float>(range) * t);
+        const int64_t offset = Trunc(range, t);
         const int64_t stride = factor * width;
         for (int64_t y = 0; y < height; ++y)
             std::copy_n(picture + y * stride + offset, width, output + y * width);
     } else {
         const int64_t range = (factor - 1) * height;
-        const int64_t first = static_cast<int64_t>(static_cast<float>(range) * t);
+        const int64_t first = Trunc(range, t);
         std::copy_n(picture + first * width, width * height, output);
     }
     return 1;

@@ -35,12 +35,9 @@ void NewData(PluginSettings* settings) {
 
 void Init(PluginSettings* settings, const RenderParams& params) {
     StaticSettings* s = SettingsAs<StaticSettings>(settings);
-    if (!s->usePicture) return;
     const Frame frame = FrameOf(params);
-    if (!frame) {
-        s->usePicture = 0;
-        return;
-    }
+    // Without a frame there is nothing to load the picture for; the setting stays.
+    if (!s->usePicture || !frame) return;
     auto* pixels =
         static_cast<uint32_t*>(EnsureBuffer(s, &s->pixels, frame.Pixels() * sizeof(uint32_t)));
     char file[PLUGIN_FILE_SLOT_SIZE];

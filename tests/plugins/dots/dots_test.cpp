@@ -130,7 +130,7 @@ TEST(Dots, DrawsNothingWithoutTheBuffersOfInit) {
     s->canvas = 0x5EED0002;
     s->stamps[3] = 0x5EED0003;
     std::fill(p.input.begin(), p.input.end(), 0);
-    EXPECT_EQ(p.Render(0, 1), 0);
+    EXPECT_EQ(p.Render(0, 1), 1);  // render always reports success
     EXPECT_TRUE(All(p.output, 0xDEADBEEF));
     p.Init();
     EXPECT_EQ(p.Render(0, 1), 1);
@@ -140,7 +140,9 @@ TEST(Dots, DrawsNothingWithoutTheBuffersOfInit) {
     EXPECT_EQ(s->cellSums, 0u);
     EXPECT_EQ(s->canvas, 0u);
     for (uint32_t stamp : s->stamps) EXPECT_EQ(stamp, 0u);
-    EXPECT_EQ(p.Render(0, 1), 0);
+    std::fill(p.output.begin(), p.output.end(), 0xDEADBEEF);
+    EXPECT_EQ(p.Render(0, 1), 1);
+    EXPECT_TRUE(All(p.output, 0xDEADBEEF));
 }
 
 }  // namespace
