@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -262,6 +263,69 @@ inline Mesh Quad(const std::string& name, float depth, float half,
     m.faces = {{0, 1, 2}, {0, 2, 3}};
     m.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.material = material;
+    return m;
+}
+
+// A grid of columns x rows quads (two faces each) in the plane y = depth,
+// spanning -halfWidth..halfWidth in x and -halfHeight..halfHeight in z, with
+// texture coordinates 0..1 across it. At most 65,535 vertices.
+inline Mesh Grid(const std::string& name, int columns, int rows, float depth, float halfWidth,
+                 float halfHeight, const std::string& material = "") {
+    Mesh m;
+    m.name = name;
+    m.material = material;
+    for (int i = 0; i <= rows; ++i) {
+        for (int j = 0; j <= columns; ++j) {
+            const float u = static_cast<float>(j) / static_cast<float>(columns);
+            const float v = static_cast<float>(i) / static_cast<float>(rows);
+            m.vertices.push_back({(2 * u - 1) * halfWidth, depth, (1 - 2 * v) * halfHeight});
+            m.uv.push_back({u, 1 - v});
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const auto a = static_cast<uint16_t>(i * (columns + 1) + j);
+            const auto b = static_cast<uint16_t>(a + 1);
+            const auto c = static_cast<uint16_t>(a + columns + 1);
+            const auto d = static_cast<uint16_t>(c + 1);
+            m.faces.push_back({a, b, d});
+            m.faces.push_back({a, d, c});
+        }
+    }
+    return m;
+}
+
+// A torus of rings x sides quads (two faces each) about the z axis through
+// centre, the texture repeated uRepeat times around and vRepeat times across
+// the tube. At most 65,535 vertices.
+inline Mesh Torus(const std::string& name, int rings, int sides, float radius, float tube,
+                  Vec3 centre, const std::string& material = "", float uRepeat = 1,
+                  float vRepeat = 1) {
+    constexpr float kTurn = 6.28318530718f;
+    Mesh m;
+    m.name = name;
+    m.material = material;
+    for (int i = 0; i <= rings; ++i) {
+        const float a = kTurn * static_cast<float>(i) / static_cast<float>(rings);
+        for (int j = 0; j <= sides; ++j) {
+            const float b = kTurn * static_cast<float>(j) / static_cast<float>(sides);
+            const float r = radius + tube * std::cos(b);
+            m.vertices.push_back({centre[0] + r * std::cos(a), centre[1] + r * std::sin(a),
+                                  centre[2] + tube * std::sin(b)});
+            m.uv.push_back({uRepeat * static_cast<float>(i) / static_cast<float>(rings),
+                            vRepeat * static_cast<float>(j) / static_cast<float>(sides)});
+        }
+    }
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < sides; ++j) {
+            const auto p = static_cast<uint16_t>(i * (sides + 1) + j);
+            const auto q = static_cast<uint16_t>(p + 1);
+            const auto r = static_cast<uint16_t>(p + sides + 1);
+            const auto t = static_cast<uint16_t>(r + 1);
+            m.faces.push_back({p, r, q});
+            m.faces.push_back({q, r, t});
+        }
+    }
     return m;
 }
 

@@ -252,3 +252,43 @@ TEST(SceneRenderer, AChangedFrameSizeGetsFreshBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 320 x 240 frame of a scene through a fresh context, on the background.
+std::vector<uint32_t> Frame(const sw::Scene& s) {
+    const std::vector<uint8_t> bytes = sw::Write(s);
+    auto sc = std::make_unique<scene::Scene>();
+    EXPECT_EQ(scene::ReadScene(bytes.data(), bytes.size(), *sc, CoordinateTexture).status,
+              scene::LoadStatus::kComplete);
+    sc->cameras[0].fov = 90;
+    scene::RasterContext context;
+    std::vector<uint32_t> pixels(320 * 240, kBackground);
+    scene::RenderScene(*sc, context, pixels.data(), 320, 240, 0, false);
+    return pixels;
+}
+
+// 9,600 faces, far beyond the 4,096 a frame once held: the whole scene draws
+// what its two halves draw on their own.
+TEST(SceneRenderer, EveryFaceOfALargeSceneIsDrawn) {
+    sw::Scene whole;
+    whole.meshes = {sw::Grid("Grid", 80, 60, 0, 9, 6.5f)};
+    whole.cameras = {sw::Camera{}};
+    ASSERT_EQ(whole.meshes[0].faces.size(), 9600u);
+    sw::Scene first = whole, second = whole;
+    const auto& faces = whole.meshes[0].faces;
+    first.meshes[0].faces.assign(faces.begin(), faces.begin() + 4800);
+    second.meshes[0].faces.assign(faces.begin() + 4800, faces.end());
+
+    const std::vector<uint32_t> all = Frame(whole), a = Frame(first), b = Frame(second);
+    int covered = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const uint32_t either = a[i] != kBackground ? a[i] : b[i];
+        ASSERT_EQ(all[i], either) << "pixel " << i % 320 << ", " << i / 320;
+        covered += all[i] != kBackground;
+    }
+    // The grid covers 288 x 208 pixels of the frame.
+    EXPECT_GT(covered, 280 * 200);
+}
+
+}  // namespace
