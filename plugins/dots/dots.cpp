@@ -7,6 +7,7 @@
 
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
+#include "plugins/dots/dots_kernel.h"
 #include "plugins/dots/dots_settings.h"
 
 const PluginDescription kPluginDescription = {
@@ -30,6 +31,17 @@ namespace {
 // by zero; it is held to that range.
 int64_t CellSize(const DotsSettings* s) {
     return std::clamp<int64_t>(s->cellSize, 1, kDotsMaxCellSize);
+}
+
+// A stamp's buffer begins with its side and its row stride.
+constexpr size_t kStampHeader = 2 * sizeof(int32_t);
+
+size_t SumsBytes(int64_t width, int64_t height, int64_t c) {
+    return static_cast<size_t>((height / c + 1) * (width / c + 1)) * sizeof(int64_t);
+}
+
+size_t ColumnsBytes(int64_t width) {
+    return static_cast<size_t>(width) * sizeof(uint32_t);
 }
 
 int64_t FloorDiv255(int64_t v) {
@@ -63,17 +75,21 @@ void MakePalette(DotsSettings* s) {
 }
 
 // Stamp k: a disc for r = 0.4 k with a soft rim two pixels wide. The buffer
-// holds the int32 side, then side x side coverage bytes, rows from the top.
+// holds the int32 side and the int32 row stride, then the coverage bytes,
+// rows from the top, each row padded with zeros to the stride.
 void MakeStamp(DotsSettings* s, int k) {
     const auto r = static_cast<float>(k * 0.4);
     const auto size = static_cast<int32_t>(r + 0.5);
+    const int32_t stride = DotStampStride(size);
     const auto radius = static_cast<float>(r * 0.5 - 1.0);
     const double m = size * 0.5;
-    const uint32_t handle = AllocateBuffer(s, sizeof(int32_t) + static_cast<size_t>(size) * size);
+    const uint32_t handle =
+        AllocateBuffer(s, kStampHeader + static_cast<size_t>(size) * static_cast<size_t>(stride));
     auto* bytes = BufferAs<uint8_t>(s, handle);
     if (!bytes) return;
     std::memcpy(bytes, &size, sizeof(size));
-    uint8_t* coverage = bytes + sizeof(int32_t);
+    std::memcpy(bytes + sizeof(size), &stride, sizeof(stride));
+    uint8_t* coverage = bytes + kStampHeader;
     for (int j = 0; j < size; ++j) {
         for (int i = 0; i < size; ++i) {
             const double e = std::sqrt((i - m) * (i - m) + (j - m) * (j - m)) - radius;
@@ -85,10 +101,27 @@ void MakeStamp(DotsSettings* s, int k) {
                 const double rim = (static_cast<double>(static_cast<float>(e)) + 1.0) * 127.0;
                 value = 255 - static_cast<int32_t>(rim);
             }
-            coverage[j * size + i] = static_cast<uint8_t>(value);
+            coverage[j * stride + i] = static_cast<uint8_t>(value);
         }
     }
     s->stamps[k] = handle;
+}
+
+// The stamp of a handle; none (size 0) for a handle whose buffer is not a
+// stamp of this run.
+DotStamp StampOf(const DotsSettings* s, uint32_t handle) {
+    const auto* bytes = BufferAs<const uint8_t>(s, handle);
+    const size_t available = BufferSize(s, handle);
+    DotStamp stamp;
+    if (!bytes || available < kStampHeader) return {};
+    std::memcpy(&stamp.size, bytes, sizeof(stamp.size));
+    std::memcpy(&stamp.stride, bytes + sizeof(stamp.size), sizeof(stamp.stride));
+    if (stamp.size <= 0 || stamp.stride != DotStampStride(stamp.size) ||
+        kStampHeader + static_cast<size_t>(stamp.size) * static_cast<size_t>(stamp.stride) >
+            available)
+        return {};
+    stamp.coverage = bytes + kStampHeader;
+    return stamp;
 }
 
 void FreeAll(DotsSettings* s) {
@@ -96,29 +129,6 @@ void FreeAll(DotsSettings* s) {
     ReleaseBuffer(s, s->cellSums);
     ReleaseBuffer(s, s->canvas);
     for (uint32_t& stamp : s->stamps) ReleaseBuffer(s, stamp);
-}
-
-// Adds the stamp's coverage centred on (centreX, centreY) (its top-left half
-// its side, truncated, up and to the left), saturating, clipped to the canvas.
-void AddStamp(const DotsSettings* s, uint32_t handle, uint8_t* canvas, int64_t stride, int64_t rows,
-              int64_t centreX, int64_t centreY) {
-    const auto* bytes = BufferAs<const uint8_t>(s, handle);
-    const size_t available = BufferSize(s, handle);
-    if (!bytes || available < sizeof(int32_t)) return;
-    int32_t size = 0;
-    std::memcpy(&size, bytes, sizeof(size));
-    if (size <= 0 || sizeof(int32_t) + static_cast<size_t>(size) * size > available) return;
-    const uint8_t* coverage = bytes + sizeof(int32_t);
-    const int64_t left = centreX - size / 2;
-    const int64_t top = centreY - size / 2;
-    const int64_t x0 = std::max<int64_t>(0, -left), x1 = std::min<int64_t>(size, stride - left);
-    const int64_t y0 = std::max<int64_t>(0, -top), y1 = std::min<int64_t>(size, rows - top);
-    for (int64_t j = y0; j < y1; ++j) {
-        uint8_t* line = canvas + (top + j) * stride + left;
-        const uint8_t* from = coverage + j * size;
-        for (int64_t i = x0; i < x1; ++i)
-            line[i] = static_cast<uint8_t>(std::min(255, line[i] + from[i]));
-    }
 }
 
 void NewData(PluginSettings* settings) {
@@ -138,9 +148,10 @@ void Init(PluginSettings* settings, const RenderParams& params) {
     MakePalette(s);
     if (const Frame frame = FrameOf(params)) {
         const int64_t width = frame.width, height = frame.height;
-        s->canvas = AllocateBuffer(s, static_cast<size_t>((width + 2 * c) * (height + 2 * c)));
-        s->cellSums = AllocateBuffer(
-            s, static_cast<size_t>((height / c + 1) * (width / c + 1)) * sizeof(int64_t));
+        s->canvas = AllocateBuffer(
+            s, static_cast<size_t>((width + 2 * c) * (height + 2 * c)) + kDotsCanvasSlack);
+        // The cell sums, then one sum per column of a cell row.
+        s->cellSums = AllocateBuffer(s, SumsBytes(width, height, c) + ColumnsBytes(width));
     }
     for (int k = 0; k < 4 * c; ++k) MakeStamp(s, k);
 }
@@ -154,44 +165,34 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
     const int64_t width = frame.width, height = frame.height;
 
     const int64_t c = CellSize(s);
-    const int64_t stride = width + 2 * c, rows = height + 2 * c;
-    const int64_t cellsX = width / c + 1, cellsY = height / c + 1;
     const auto* palette = BufferAs<const uint32_t>(s, s->palette);
     auto* canvas = BufferAs<uint8_t>(s, s->canvas);
-    auto* sums = BufferAs<int64_t>(s, s->cellSums);
+    auto* sums = BufferAs<uint8_t>(s, s->cellSums);
+    const size_t sumsBytes = SumsBytes(width, height, c);
     // Without the buffers of an init for this surface there is nothing to draw
     // with; render still reports success.
     if (!palette || BufferSize(s, s->palette) < 256 * sizeof(uint32_t) || !canvas ||
-        BufferSize(s, s->canvas) < static_cast<size_t>(stride * rows) || !sums ||
-        BufferSize(s, s->cellSums) < static_cast<size_t>(cellsX * cellsY) * sizeof(int64_t))
+        BufferSize(s, s->canvas) <
+            static_cast<size_t>((width + 2 * c) * (height + 2 * c)) + kDotsCanvasSlack ||
+        !sums || BufferSize(s, s->cellSums) < sumsBytes + ColumnsBytes(width))
         return 1;
 
-    std::fill_n(sums, cellsX * cellsY, int64_t{s->bias} * c * c);
-    for (int64_t y = 0; y < height; ++y) {
-        int64_t* row = sums + (y / c) * cellsX;
-        const uint32_t* line = input + y * width;
-        for (int64_t x = 0; x < width; ++x) {
-            const uint32_t p = line[x];
-            row[x / c] += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
-        }
-    }
-
-    std::fill_n(canvas, stride * rows, uint8_t{0});
-    const int64_t divisor = 255 * c * c / (4 * c);
+    DotStamp stamps[kDotsStampSlots];
     const int64_t largest = std::min<int64_t>(4 * c, kDotsStampSlots) - 1;
-    for (int64_t j = 0; j < cellsY; ++j) {
-        for (int64_t i = 0; i < cellsX; ++i) {
-            const int64_t stamp = std::clamp<int64_t>(sums[j * cellsX + i] / divisor, 0, largest);
-            AddStamp(s, s->stamps[stamp], canvas, stride, rows, c + i * c, c + j * c);
-        }
-    }
-
-    const int64_t shift = c / 2;
-    for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* line = canvas + (y + shift) * stride + shift;
-        uint32_t* out = output + y * width;
-        for (int64_t x = 0; x < width; ++x) out[x] = palette[line[x]];
-    }
+    for (int64_t k = 0; k <= largest; ++k) stamps[k] = StampOf(s, s->stamps[k]);
+    const DotsFrame dots{input,
+                         output,
+                         width,
+                         height,
+                         c,
+                         s->bias,
+                         largest,
+                         palette,
+                         reinterpret_cast<int64_t*>(sums),
+                         reinterpret_cast<uint32_t*>(sums + sumsBytes),
+                         canvas,
+                         stamps};
+    Dots(dots);
     return 1;
 }
 

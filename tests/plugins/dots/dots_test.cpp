@@ -2,6 +2,7 @@
 #include <random>
 
 #include "plugins/dots/dots_settings.h"
+#include "tests/plugins/dots/dots_kernel_frame.h"
 #include "tests/plugins/plugin_fixture.h"
 
 namespace {
@@ -143,6 +144,33 @@ TEST(Dots, DrawsNothingWithoutTheBuffersOfInit) {
     std::fill(p.output.begin(), p.output.end(), 0xDEADBEEF);
     EXPECT_EQ(p.Render(0, 1), 1);
     EXPECT_TRUE(All(p.output, 0xDEADBEEF));
+}
+
+}  // namespace
+
+namespace {
+
+// The vector forms against the plain one: cell sizes 1 to 32, surfaces whose
+// sides are no multiple of the cell, stamps larger than the whole canvas.
+TEST(DotsKernel, VectorPathsGiveThePlainBytes) {
+    std::mt19937 random(9);
+    struct Case {
+        int64_t w, h, c, bias;
+    };
+    const Case cases[] = {{320, 240, 10, 0}, {320, 240, 1, 0}, {37, 23, 7, -200},
+                          {64, 48, 32, 100}, {5, 3, 32, 0},    {17, 9, 3, 765},
+                          {8, 8, 16, -765},  {1, 1, 2, 0},     {41, 13, 4, 12345}};
+    for (const Case& c : cases) {
+        DotsKernelFrame k(c.w, c.h, c.c, c.bias, random);
+        const std::vector<uint32_t> plain = k.Run(DotsPlain);
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", cell " << c.c);
+        EXPECT_EQ(k.Run(DotsSse2), plain);
+        EXPECT_EQ(k.Run(Dots), plain);
+        if (DotsHasAvx2()) {
+            EXPECT_EQ(k.Run(DotsAvx2), plain);
+        }
+    }
+    if (!DotsHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: its path was not run";
 }
 
 }  // namespace
