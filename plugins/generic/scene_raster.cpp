@@ -7,18 +7,41 @@
 
 #include "scene_view.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define SCENE_X86 1
+#endif
+
 namespace scene {
 namespace {
 
-// A texel coordinate: rounded, reduced to its low 8 bits.
+// Below this size a float rounds to an int32 directly; from it on a float is
+// a whole number.
+constexpr float kWhole = 8388608.0f;
+
+// A texel coordinate: rounded to the nearest whole number (ties to even),
+// reduced to its low 8 bits (0 for what is not a number).
 uint32_t TexelCoordinate(float v) {
+    if (std::fabs(v) < kWhole) return static_cast<uint32_t>(std::lrint(v)) & 0xFF;
     if (!std::isfinite(v)) return 0;
-    const float r = std::nearbyint(std::fmod(v, 65536.0f));
-    return static_cast<uint32_t>(static_cast<int32_t>(r)) & 0xFF;
+    return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(v, 65536.0f))) & 0xFF;
 }
 
+// (ty << 8) | tx for tx = round(u/d x 255 / (1/d)), ty likewise.
 uint32_t TexelAddress(float uz, float vz, float rz) {
     if (rz == 0.0f) return 0;
+#if SCENE_X86
+    // Both quotients in one division, rounded as lrint rounds.
+    const __m128i q = _mm_castps_si128(
+        _mm_div_ps(_mm_mul_ps(_mm_setr_ps(uz, vz, 0, 0), _mm_set1_ps(255.0f)), _mm_set1_ps(rz)));
+    const __m128 size =
+        _mm_and_ps(_mm_castsi128_ps(q), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(kWhole))) & 3) == 3) {
+        const __m128i whole = _mm_cvtps_epi32(_mm_castsi128_ps(q));
+        return (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(whole, 4))) & 0xFF) << 8 |
+               (static_cast<uint32_t>(_mm_cvtsi128_si32(whole)) & 0xFF);
+    }
+#endif
     return TexelCoordinate(vz * 255.0f / rz) << 8 | TexelCoordinate(uz * 255.0f / rz);
 }
 
@@ -115,7 +138,12 @@ uint32_t FloatBits(float f) {
     return bits;
 }
 
+// Byte-wise a + b, each byte saturating at 255.
 uint32_t AddSaturated(uint32_t a, uint32_t b) {
+#if SCENE_X86
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(
+        _mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+#endif
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t sum = (a >> shift & 0xFF) + (b >> shift & 0xFF);
@@ -135,6 +163,7 @@ size_t SceneFaceCount(const Scene& scene) {
 void FitContextToScene(RasterContext& context, const Scene& scene) {
     const size_t count = SceneFaceCount(scene);
     if (context.faces.size() < count) context.faces.resize(count);
+    if (context.sortScratch.size() < count) context.sortScratch.resize(count);
 }
 
 void BeginFrame(RasterContext& ctx, int width, int height) {
@@ -156,13 +185,33 @@ void BeginFrame(RasterContext& ctx, int width, int height) {
     ctx.faceCount = 0;
 }
 
+// A stable radix sort on the keys' bits, arranged so that they order as the
+// keys do: the list is in scene order, so equal keys keep it.
 void SortFaces(RasterContext& ctx) {
-    SortedFace* faces = ctx.faces.data();
-    for (size_t i = 0; i < ctx.faceCount; ++i)
-        if (faces[i].key != faces[i].key) faces[i].key = INFINITY;
-    std::sort(faces, faces + ctx.faceCount, [](const SortedFace& a, const SortedFace& b) {
-        return a.key < b.key || (a.key == b.key && a.order < b.order);
-    });
+    const size_t n = ctx.faceCount;
+    SortedFace* from = ctx.faces.data();
+    SortedFace* to = ctx.sortScratch.data();
+    size_t counts[4][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        float key = from[i].key;
+        if (key != key) key = INFINITY;
+        if (key == 0.0f) key = 0.0f;  // -0 orders as +0
+        uint32_t bits;
+        std::memcpy(&bits, &key, 4);
+        from[i].bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        for (int b = 0; b < 4; ++b) ++counts[b][(from[i].bits >> (8 * b)) & 0xFF];
+    }
+    for (int b = 0; b < 4; ++b) {
+        const int shift = 8 * b;
+        // A byte that every key shares orders nothing.
+        if (n == 0 || counts[b][(from[0].bits >> shift) & 0xFF] == n) continue;
+        size_t start[256];
+        size_t total = 0;
+        for (int v = 0; v < 256; ++v) start[v] = total, total += counts[b][v];
+        for (size_t i = 0; i < n; ++i) to[start[(from[i].bits >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != ctx.faces.data()) std::copy(from, from + n, ctx.faces.data());
 }
 
 void FillPolygon(RasterContext& context, uint32_t* pixels, const Scene& scene, const Face& face,

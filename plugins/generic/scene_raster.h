@@ -21,8 +21,8 @@ static_assert(sizeof(EdgeEntry) == 32);
 
 // A face in the frame's drawing order: ascending key, then scene order.
 struct SortedFace {
-    float key;  // -(1/d_a + 1/d_b + 1/d_c): nearest first
-    uint32_t order;
+    float key;      // -(1/d_a + 1/d_b + 1/d_c): nearest first
+    uint32_t bits;  // the key as bits that order as the keys do (while sorting)
     Face* face;
     const Mesh* mesh;
 };
@@ -37,6 +37,7 @@ struct RasterContext {
     int height = 0;
     float sign = 1.0f;
     std::vector<SortedFace> faces;
+    std::vector<SortedFace> sortScratch;  // as long as faces
     size_t faceCount = 0;
 };
 

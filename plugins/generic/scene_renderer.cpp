@@ -17,14 +17,13 @@ void RenderScene(Scene& scene, RasterContext& ctx, uint32_t* pixels, int width, 
     GlowImage();
     FitContextToScene(ctx, scene);
     BeginFrame(ctx, width, height);
-    uint32_t order = 0;
     for (int m = 0; m < scene.meshCount; ++m) {
         Mesh& mesh = scene.meshes[m];
         for (Face& f : mesh.faces) {
             if (f.clip == -1) continue;
             const float key =
                 -(mesh.vertices[f.a].rz + mesh.vertices[f.b].rz + mesh.vertices[f.c].rz);
-            ctx.faces[ctx.faceCount++] = {key, order++, &f, &mesh};
+            ctx.faces[ctx.faceCount++] = {key, 0, &f, &mesh};
         }
     }
     if (ctx.faceCount == 0) return;
