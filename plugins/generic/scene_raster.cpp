@@ -27,7 +27,18 @@ uint32_t TexelCoordinate(float v) {
     return static_cast<uint32_t>(static_cast<int32_t>(std::fmod(v, 65536.0f))) & 0xFF;
 }
 
-// (ty << 8) | tx for tx = round(u/d x 255 / (1/d)), ty likewise.
+}  // namespace
+
+uint32_t TexelAddressPlain(float uz, float vz, float rz) {
+    if (rz == 0.0f) return 0;
+    auto coordinate = [](float v) {
+        if (!std::isfinite(v)) return 0u;
+        const float r = std::nearbyint(std::fmod(v, 65536.0f));
+        return static_cast<uint32_t>(static_cast<int32_t>(r)) & 0xFF;
+    };
+    return coordinate(vz * 255.0f / rz) << 8 | coordinate(uz * 255.0f / rz);
+}
+
 uint32_t TexelAddress(float uz, float vz, float rz) {
     if (rz == 0.0f) return 0;
 #if SCENE_X86
@@ -44,6 +55,8 @@ uint32_t TexelAddress(float uz, float vz, float rz) {
 #endif
     return TexelCoordinate(vz * 255.0f / rz) << 8 | TexelCoordinate(uz * 255.0f / rz);
 }
+
+namespace {
 
 class Rasteriser {
 public:

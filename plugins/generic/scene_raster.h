@@ -65,6 +65,13 @@ void FillPolygon(RasterContext& context, uint32_t* pixels, const Scene& scene, c
 // Adds the glow of a visible light where nothing nearer was drawn.
 void DrawGlow(const RasterContext& context, uint32_t* pixels, const Light& light);
 
+// The texel of a textured pixel: (ty << 8) | tx with tx = round(u/d x 255 /
+// (1/d)) and ty likewise, rounded to even at halves, each taken to its low 8
+// bits (0 for what is not a number). TexelAddressPlain is the plain form and
+// the oracle of the faster one.
+uint32_t TexelAddress(float uz, float vz, float rz);
+uint32_t TexelAddressPlain(float uz, float vz, float rz);
+
 // The glow sprite shared by every instance, 256 x 256 pixels.
 const uint32_t* GlowImage();
 
