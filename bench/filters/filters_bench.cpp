@@ -104,7 +104,7 @@ void BM_Dots(benchmark::State& state) {
         return;
     }
     std::mt19937 random(11);
-    DotsKernelFrame frame(kWidth, kHeight, 10, 0, random);
+    DotsKernelFrame frame(kWidth, kHeight, 10, 0, 0x000000, 0xFFFFFF, random);
     std::vector<uint32_t> output(kPixels);
     frame.frame.output = output.data();
     for (auto _ : state) {

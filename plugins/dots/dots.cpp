@@ -44,34 +44,11 @@ size_t ColumnsBytes(int64_t width) {
     return static_cast<size_t>(width) * sizeof(uint32_t);
 }
 
-int64_t FloorDiv255(int64_t v) {
-    int64_t q = v / 255;
-    if (v % 255 != 0 && v < 0) --q;
-    return q;
-}
-
-// Channel of gradient entry i: trunc(a + d i K) with K the double nearest
-// 1/255 (just below it), taken in extended precision. Exactly: a + floor(d i /
-// 255), one lower where d > 0 and d i is a positive multiple of 255.
-uint32_t GradientChannel(int64_t a, int64_t b, int64_t i) {
-    const int64_t d = b - a;
-    int64_t v = a + FloorDiv255(d * i);
-    if (d > 0 && i > 0 && (d * i) % 255 == 0) --v;
-    return static_cast<uint32_t>(v);
-}
-
 void MakePalette(DotsSettings* s) {
     s->palette = AllocateBuffer(s, 256 * sizeof(uint32_t));
-    auto* palette = BufferAs<uint32_t>(s, s->palette);
-    if (!palette) return;
-    const auto low = static_cast<uint32_t>(s->lowColor);
-    const auto high = static_cast<uint32_t>(s->highColor);
-    for (int64_t i = 0; i < 256; ++i) {
-        uint32_t entry = 0;
-        for (int shift = 0; shift < 24; shift += 8)
-            entry |= GradientChannel((low >> shift) & 0xFF, (high >> shift) & 0xFF, i) << shift;
-        palette[i] = entry;
-    }
+    if (auto* palette = BufferAs<uint32_t>(s, s->palette))
+        DotsPalette(static_cast<uint32_t>(s->lowColor), static_cast<uint32_t>(s->highColor),
+                    palette);
 }
 
 // Stamp k: a disc for r = 0.4 k with a soft rim two pixels wide. The buffer
@@ -187,6 +164,8 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
                          c,
                          s->bias,
                          largest,
+                         static_cast<uint32_t>(s->lowColor),
+                         static_cast<uint32_t>(s->highColor),
                          palette,
                          reinterpret_cast<int64_t*>(sums),
                          reinterpret_cast<uint32_t*>(sums + sumsBytes),

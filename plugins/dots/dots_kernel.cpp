@@ -73,7 +73,29 @@ void ColourPlain(const DotsFrame& f) {
     }
 }
 
+int64_t FloorDiv255(int64_t v) {
+    int64_t q = v / 255;
+    if (v % 255 != 0 && v < 0) --q;
+    return q;
+}
+
+uint32_t GradientChannel(int64_t a, int64_t b, int64_t i) {
+    const int64_t d = b - a;
+    int64_t v = a + FloorDiv255(d * i);
+    if (d > 0 && i > 0 && (d * i) % 255 == 0) --v;
+    return static_cast<uint32_t>(v);
+}
+
 }  // namespace
+
+void DotsPalette(uint32_t low, uint32_t high, uint32_t* palette) {
+    for (int64_t i = 0; i < 256; ++i) {
+        uint32_t entry = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            entry |= GradientChannel((low >> shift) & 0xFF, (high >> shift) & 0xFF, i) << shift;
+        palette[i] = entry;
+    }
+}
 
 void DotsPlain(const DotsFrame& f) {
     const int64_t c = f.cell, cellsX = f.width / c + 1;
@@ -168,25 +190,50 @@ void AddStampSse2(const DotsFrame& f, const DotStamp& stamp, int64_t centreX, in
         for (int64_t i = 0; i < width; i += 16) add16(line + i, from + i);
 }
 
-// Eight canvas bytes read at a time, two pixels stored at a time (as fast
-// here as a gather, and as fast on processors whose gathers are slow).
+// A palette channel from 16-bit canvas bytes i, without the table: with d =
+// high - low, a + floor(d i / 255) less one where d > 0 and 255 divides d i
+// is a + (|d| i x 257 >> 16) for d >= 0, and a - ((|d| i + 255) x 257 >> 16)
+// for d < 0 (every product stays within 16 bits; checked for every a, d, i).
+struct ChannelSse2 {
+    ChannelSse2(uint32_t low, uint32_t high, int shift) {
+        const int a = static_cast<int>((low >> shift) & 0xFF);
+        const int d = static_cast<int>((high >> shift) & 0xFF) - a;
+        // a - q is (a + 1) + (q xor -1).
+        base = _mm_set1_epi16(static_cast<int16_t>(d < 0 ? a + 1 : a));
+        step = _mm_set1_epi16(static_cast<int16_t>(d < 0 ? -d : d));
+        offset = _mm_set1_epi16(d < 0 ? 255 : 0);
+        negate = _mm_set1_epi16(d < 0 ? -1 : 0);
+    }
+    __m128i operator()(__m128i i) const {
+        const __m128i q =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(i, step), offset), _mm_set1_epi16(257));
+        return _mm_add_epi16(base, _mm_xor_si128(q, negate));
+    }
+    __m128i base, step, offset, negate;
+};
+
+// Sixteen canvas bytes a step, coloured by arithmetic.
 void ColourSse2(const DotsFrame& f) {
     const int64_t shift = f.cell / 2, stride = RowStride(f);
-    const uint32_t* palette = f.palette;
+    const ChannelSse2 blue(f.low, f.high, 0), green(f.low, f.high, 8), red(f.low, f.high, 16);
+    const __m128i zero = _mm_setzero_si128();
     for (int64_t y = 0; y < f.height; ++y) {
         const uint8_t* line = f.canvas + (y + shift) * stride + shift;
         uint32_t* out = f.output + y * f.width;
         int64_t x = 0;
-        for (; x + 8 <= f.width; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, line + x, 8);
-            for (int k = 0; k < 8; k += 2, eight >>= 16) {
-                const uint64_t two = palette[eight & 0xFF] |
-                                     static_cast<uint64_t>(palette[(eight >> 8) & 0xFF]) << 32;
-                std::memcpy(out + x + k, &two, 8);
+        for (; x + 16 <= f.width; x += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            for (int half = 0; half < 2; ++half) {
+                const __m128i i =
+                    half ? _mm_unpackhi_epi8(bytes, zero) : _mm_unpacklo_epi8(bytes, zero);
+                const __m128i blueGreen = _mm_or_si128(blue(i), _mm_slli_epi16(green(i), 8));
+                const __m128i r = red(i);
+                auto* to = reinterpret_cast<__m128i*>(out + x + 8 * half);
+                _mm_storeu_si128(to, _mm_unpacklo_epi16(blueGreen, r));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(blueGreen, r));
             }
         }
-        for (; x < f.width; ++x) out[x] = palette[line[x]];
+        for (; x < f.width; ++x) out[x] = f.palette[line[x]];
     }
 }
 
@@ -216,13 +263,54 @@ __attribute__((target("avx2"))) void CellSumsAvx2(const DotsFrame& f) {
     }
 }
 
+// The channels and colouring again, sixteen pixels a step.
+struct ChannelAvx2 {
+    __attribute__((target("avx2"))) ChannelAvx2(uint32_t low, uint32_t high, int shift) {
+        const int a = static_cast<int>((low >> shift) & 0xFF);
+        const int d = static_cast<int>((high >> shift) & 0xFF) - a;
+        base = _mm256_set1_epi16(static_cast<int16_t>(d < 0 ? a + 1 : a));
+        step = _mm256_set1_epi16(static_cast<int16_t>(d < 0 ? -d : d));
+        offset = _mm256_set1_epi16(d < 0 ? 255 : 0);
+        negate = _mm256_set1_epi16(d < 0 ? -1 : 0);
+    }
+    __attribute__((target("avx2"))) __m256i operator()(__m256i i) const {
+        const __m256i q = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(i, step), offset),
+                                             _mm256_set1_epi16(257));
+        return _mm256_add_epi16(base, _mm256_xor_si256(q, negate));
+    }
+    __m256i base, step, offset, negate;
+};
+
+__attribute__((target("avx2"))) void ColourAvx2(const DotsFrame& f) {
+    const int64_t shift = f.cell / 2, stride = RowStride(f);
+    const ChannelAvx2 blue(f.low, f.high, 0), green(f.low, f.high, 8), red(f.low, f.high, 16);
+    for (int64_t y = 0; y < f.height; ++y) {
+        const uint8_t* line = f.canvas + (y + shift) * stride + shift;
+        uint32_t* out = f.output + y * f.width;
+        int64_t x = 0;
+        for (; x + 16 <= f.width; x += 16) {
+            const __m256i i =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)));
+            const __m256i blueGreen = _mm256_or_si256(blue(i), _mm256_slli_epi16(green(i), 8));
+            const __m256i r = red(i);
+            // Unpacking works within 128-bit halves: pixels 0-3 and 8-11, 4-7 and 12-15.
+            const __m256i low = _mm256_unpacklo_epi16(blueGreen, r);
+            const __m256i high = _mm256_unpackhi_epi16(blueGreen, r);
+            auto* to = reinterpret_cast<__m256i*>(out + x);
+            _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
+        }
+        for (; x < f.width; ++x) out[x] = f.palette[line[x]];
+    }
+}
+
 }  // namespace
 
 void DotsAvx2(const DotsFrame& f) {
     CellSumsAvx2(f);
     AddStamps(f,
               [&](const DotStamp& stamp, int64_t x, int64_t y) { AddStampSse2(f, stamp, x, y); });
-    ColourSse2(f);
+    ColourAvx2(f);
 }
 
 bool DotsHasAvx2() {

@@ -1,7 +1,8 @@
 // One frame of the dots filter on buffers that init made: cell sums of the
 // input's colour bytes, dot stamps added onto the canvas with saturation, the
 // canvas coloured through the palette. DotsPlain is the plain form and the
-// oracle of the vector one.
+// oracle of the vector ones, which compute the palette's entries instead of
+// looking them up.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +32,20 @@ struct DotsFrame {
     int64_t cell;             // side of a cell, 1 to 32
     int64_t bias;             // added to every colour byte of every cell
     int64_t largest;          // the largest stamp a cell may pick
-    const uint32_t* palette;  // 256 pixels
+    uint32_t low, high;       // the colours the palette runs between
+    const uint32_t* palette;  // 256 pixels, DotsPalette(low, high)
     int64_t* sums;            // (height / cell + 1) x (width / cell + 1)
     uint32_t* columns;        // width sums, one per column of a cell row
     uint8_t* canvas;          // (width + 2 cell) x (height + 2 cell) + kDotsCanvasSlack
     const DotStamp* stamps;   // largest + 1 stamps
 };
+
+// The gradient from low to high (0x00RRGGBB, the top byte ignored): channel
+// k of entry i is trunc(a + d i K) with a = low's channel, d = high's minus
+// low's and K the double nearest 1/255 (just below it), taken in extended
+// precision; that is a + floor(d i / 255), one lower where d > 0 and d i is a
+// positive multiple of 255.
+void DotsPalette(uint32_t low, uint32_t high, uint32_t* palette);
 
 void DotsPlain(const DotsFrame& frame);
 // The same bytes, several pixels per step.

@@ -11,7 +11,9 @@
 #include "plugins/dots/dots_kernel.h"
 
 struct DotsKernelFrame {
-    DotsKernelFrame(int64_t w, int64_t h, int64_t c, int64_t bias, std::mt19937& random)
+    // Colours low and high for the palette (any top byte).
+    DotsKernelFrame(int64_t w, int64_t h, int64_t c, int64_t bias, uint32_t low, uint32_t high,
+                    std::mt19937& random)
         : input(static_cast<size_t>(w * h)),
           palette(256),
           sums(static_cast<size_t>((w / c + 1) * (h / c + 1))),
@@ -19,7 +21,7 @@ struct DotsKernelFrame {
           canvas(static_cast<size_t>((w + 2 * c) * (h + 2 * c)) + kDotsCanvasSlack),
           stamps(static_cast<size_t>(std::min<int64_t>(4 * c, 128))) {
         for (uint32_t& v : input) v = static_cast<uint32_t>(random());
-        for (uint32_t& v : palette) v = static_cast<uint32_t>(random());
+        DotsPalette(low, high, palette.data());
         for (size_t k = 0; k < stamps.size(); ++k) {
             const auto size = static_cast<int32_t>(static_cast<float>(k * 0.4) + 0.5f);
             const int32_t stride = DotStampStride(size);
@@ -37,6 +39,8 @@ struct DotsKernelFrame {
                  c,
                  bias,
                  static_cast<int64_t>(stamps.size()) - 1,
+                 low,
+                 high,
                  palette.data(),
                  sums.data(),
                  columns.data(),
