@@ -1,113 +1,78 @@
-// Frames of a 3ds scene through the 3ds player at 320 x 240: a textured
-// sphere of 1,536 faces over a flat floor, two lights and a moving camera.
-// Reported as frames per second and as a ratio to a 70 Hz display, next to
-// a memcpy of one frame.
+// Frames of 3ds scenes through the scene player at 320 x 240, as frames per
+// second and as a multiple of a 60 Hz display: the production's scene (a
+// textured sphere of 1,536 faces over a floor), a textured torus of 5,000
+// faces and one of 31,460 faces, each with a light and a camera that swings
+// around it.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "platform/surface/dc.h"
-#include "player/images/image_loader.h"
-#include "player/plugin_host/plugin.h"
-#include "player/sequence/sequence.h"
 #include "plugins/generic/generic_settings.h"
+#include "tests/plugins/plugin_instance.h"
 #include "tools/production/production_scene.h"
+#include "tools/scene/bmp_writer.h"
 #include "tools/scene/scene_writer.h"
 
 namespace {
 
 namespace sw = scene_writer;
-constexpr int32_t kWidth = 320, kHeight = 240;
 
-// A 4 x 4 checker as a 24-bit BMP.
-void WriteChecker(const std::string& path) {
-    std::vector<uint8_t> b = {'B', 'M', 102, 0, 0, 0, 0, 0, 0, 0,  54, 0, 0, 0, 40, 0,  0, 0, 4,
-                              0,   0,   0,   4, 0, 0, 0, 1, 0, 24, 0,  0, 0, 0, 0,  48, 0, 0, 0};
-    b.resize(54, 0);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const uint8_t v = (x + y) % 2 ? 0xE0 : 0x30;
-            b.push_back(v), b.push_back(static_cast<uint8_t>(v / 2)), b.push_back(0x80);
-        }
-    sw::Save(path, b);
+std::string Checker() {
+    const std::string path = "/tmp/generic_bench_checker.bmp";
+    WriteBmpFile(path, 64, 64, [](int x, int y) {
+        return ((x / 8 + y / 8) % 2 ? 0xE07080u : 0x303880u) ^ static_cast<uint32_t>(x * 3);
+    });
+    return path;
 }
 
-class Player {
-public:
-    Player() : pixels_(static_cast<size_t>(kWidth) * kHeight, 0) {
-        const std::string dir = "/tmp/generic_bench_";
-        WriteChecker(dir + "checker.bmp");
-        sw::Save(dir + "scene.3ds", sw::Write(ProductionScene(dir + "checker.bmp")));
-        plugin_.path = std::string(PLUGIN_DIR) + "generic.so";
-        if (plugin_.Load(LoadImage, ImageFilter) != 1) return;
-        settings_ = AllocateSettings(plugin_.info.settingsSize);
-        plugin_.newdata(settings_);
-        std::snprintf(reinterpret_cast<GenericSettings*>(settings_)->sceneFile, 256, "%s",
-                      (dir + "scene.3ds").c_str());
-        plugin_.init(settings_, Params(0));
-    }
-    ~Player() {
-        if (!settings_) return;
-        plugin_.done(settings_);
-        FreeSettings(settings_);
-    }
-    bool Ready() const { return settings_ != nullptr; }
-    int32_t Frame(int32_t time) { return plugin_.render(settings_, Params(time)); }
-    std::vector<uint32_t>& Pixels() { return pixels_; }
-
-private:
-    RenderParams Params(int32_t time) {
-        RenderParams p{};
-        p.width = kWidth;
-        p.height = kHeight;
-        p.format = 2;
-        dc_ = {pixels_.data(), kWidth, kHeight};
-        p.outputPixels = reinterpret_cast<intptr_t>(pixels_.data());
-        p.outputDc = reinterpret_cast<intptr_t>(&dc_);
-        p.time = p.time2 = time;
-        p.duration = p.duration2 = 10000;
-        return p;
-    }
-    TPlugin plugin_;
-    PluginSettings* settings_ = nullptr;
-    std::vector<uint32_t> pixels_;
-    Dc dc_;
-};
-
-void BM_FrameMemcpy(benchmark::State& state) {
-    std::vector<uint32_t> a(static_cast<size_t>(kWidth) * kHeight, 1), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+// A textured torus of rings x sides quads seen by a camera that circles it.
+sw::Scene TorusScene(int rings, int sides) {
+    sw::Scene s;
+    s.materials = {{"Checker", 0xFFFFFF, false, Checker(), ""}};
+    s.meshes = {sw::Torus("Torus", rings, sides, 30, 12, {0, 0, 0}, "Checker", 8, 2)};
+    s.cameras = {sw::Camera{"Camera01", {0, -110, 40}, {0, 0, 0}, 0, 35}};
+    s.lights = {sw::Light{"Sun", {50, -60, 50}, 0xFFFFFF}};
+    s.lastFrame = 200;
+    sw::Node camera{0xB003, "Camera01", false, {}, {}};
+    camera.tracks = {sw::Track{0xB020,
+                               {{0, {0, -110, 40, 0}},
+                                {50, {110, 0, 30, 0}},
+                                {100, {0, 110, 50, 0}},
+                                {150, {-110, 0, 30, 0}},
+                                {200, {0, -110, 40, 0}}}},
+                     sw::Track{0xB023, {{0, {60, 0, 0, 0}}}}};
+    s.nodes = {camera};
+    return s;
 }
-BENCHMARK(BM_FrameMemcpy);
 
-void BM_SceneFrame(benchmark::State& state) {
-    Player player;
-    if (!player.Ready()) {
+void BM_Scene(benchmark::State& state, const char* name, const sw::Scene& scene) {
+    PluginInstance player("generic.so");
+    if (!player.Loaded()) {
         state.SkipWithError("generic.so did not load");
         return;
     }
+    const std::string file = std::string("/tmp/generic_bench_") + name + ".3ds";
+    sw::Save(file, sw::Write(scene));
+    std::snprintf(player.Settings<GenericSettings>()->sceneFile, 256, "%s", file.c_str());
+    player.Init();
     int32_t time = 0;
     for (auto _ : state) {
-        std::fill(player.Pixels().begin(), player.Pixels().end(), 0);
-        benchmark::DoNotOptimize(player.Frame(time));
+        std::fill(player.output.begin(), player.output.end(), 0);
+        benchmark::DoNotOptimize(player.Render(time, 10000));
         time = (time + 37) % 10000;
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["x70Hz"] = benchmark::Counter(static_cast<double>(state.iterations()) / 70.0,
-                                                 benchmark::Counter::kIsRate);
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["x60Hz"] = benchmark::Counter(frames / 60, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Scene, production_1538_faces, "production", ProductionScene(Checker()))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scene, torus_5000_textured_faces, "torus5000", TorusScene(50, 50))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Scene, torus_31460_textured_faces, "torus31460", TorusScene(242, 65))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -101,6 +101,23 @@ typedef struct PluginIcon {
 
 #define PLUGIN_ICON_SYMBOL "pluginicon"
 
+/* Host services. Besides the two callbacks of handshake, a plug-in may call
+ * the functions below, which the host program exports under the names given
+ * with them. A plug-in looks each one up in the process at run time (dlsym on
+ * the default scope) and does without it where the program has none. */
+
+/* The message box service: shows text under caption as a modal box owned by
+ * the window owner (the handle aboutdialog receives as its owner; null for
+ * none) and returns the button pressed (1 OK, 6 Yes, 7 No). style holds the
+ * Windows style bits: 0 OK, 4 Yes and No, 32 question, 48 exclamation and
+ * 64 information icon. Plug-ins show their about boxes and every notice of
+ * theirs through it. */
+#define PLUGIN_HOST_MESSAGE_BOX_SYMBOL "CandlewheelMessageBox"
+typedef int32_t (*HostMessageBoxProc)(const char* text, const char* caption, int32_t style,
+                                      void* owner);
+PLUGIN_EXPORT int32_t CandlewheelMessageBox(const char* text, const char* caption, int32_t style,
+                                            void* owner);
+
 /* The eight exports. */
 typedef void (*PlugintoProc)(int32_t* version, int32_t* kind);
 typedef PluginInfo* (*HandshakeProc)(PluginInfo* info, LoadImageProc loadImage,

@@ -1,11 +1,11 @@
-// The player's message boxes for its plug-ins. A plug-in library shows its
-// about box and its own notices through the process's message box service,
-// as a Windows library calls MessageBoxA; the program exports this function
-// by name so that the plug-ins find it.
+// The host's message box service for its plug-ins (declared in the plug-in
+// contract): a plug-in library shows its about box and its notices through
+// it, as a Windows library calls MessageBoxA. The program exports it by name
+// so that the plug-ins find it.
 #include "platform/ui/message_box.h"
+#include "plugin_interface/plugin_interface.h"
 
-extern "C" __attribute__((visibility("default"))) int CandlewheelMessageBox(const char* text,
-                                                                            const char* caption,
-                                                                            int style) {
+// The message box layer takes no owner window yet, so the owner stops here.
+int32_t CandlewheelMessageBox(const char* text, const char* caption, int32_t style, void*) {
     return ShowMessage(text ? text : "", caption ? caption : "", style);
 }

@@ -53,6 +53,11 @@ void FreeBuffer(const void* owner, uint32_t handle) {
     Table().erase(handle);
 }
 
+void ReleaseBuffer(const void* owner, uint32_t& handle) {
+    FreeBuffer(owner, handle);
+    handle = 0;
+}
+
 void* EnsureBuffer(const void* owner, uint32_t* handle, size_t bytes) {
     if (BufferOf(owner, *handle) && BufferSize(owner, *handle) >= bytes)
         return BufferOf(owner, *handle);

@@ -17,6 +17,9 @@ void* BufferOf(const void* owner, uint32_t handle);
 size_t BufferSize(const void* owner, uint32_t handle);
 // Frees owner's buffer; any other handle is ignored.
 void FreeBuffer(const void* owner, uint32_t handle);
+// Frees owner's buffer of the handle and clears the handle (a stored record
+// keeps no handle past done).
+void ReleaseBuffer(const void* owner, uint32_t& handle);
 
 template <typename T>
 T* BufferAs(const void* owner, uint32_t handle) {

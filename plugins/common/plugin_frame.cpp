@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <string>
-
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -16,14 +14,25 @@ void CopyText(char* out, size_t size, const char* text) {
     std::strncpy(out, text, size - 1);
 }
 
-using HostMessageBox = int (*)(const char* text, const char* caption, int style);
+HostMessageBoxProc HostMessageBox() {
+    static const auto host =
+        reinterpret_cast<HostMessageBoxProc>(dlsym(RTLD_DEFAULT, PLUGIN_HOST_MESSAGE_BOX_SYMBOL));
+    return host;
+}
 
 }  // namespace
 
-int PluginMessageBox(const std::string& text, const std::string& caption, int style) {
-    static const auto host =
-        reinterpret_cast<HostMessageBox>(dlsym(RTLD_DEFAULT, "CandlewheelMessageBox"));
-    if (host) return host(text.c_str(), caption.c_str(), style);
+Frame FrameOf(const RenderParams& params) {
+    const intptr_t width = params.width, height = params.height;
+    if (width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide ||
+        static_cast<size_t>(width) * static_cast<size_t>(height) > kMaxFramePixels)
+        return {};
+    return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+int PluginMessageBox(const std::string& text, const std::string& caption, int style, void* owner) {
+    if (const HostMessageBoxProc host = HostMessageBox())
+        return host(text.c_str(), caption.c_str(), style, owner);
     return ShowMessage(text, caption, style);
 }
 
@@ -37,33 +46,56 @@ ImageFilterProc HostImageFilter() {
 extern "C" {
 
 PLUGIN_EXPORT void pluginto(int32_t* version, int32_t* kind) {
-    *version = PLUGIN_INTERFACE_VERSION;
-    *kind = kPluginDescription.kind;
+    Guarded([&] {
+        *version = PLUGIN_INTERFACE_VERSION;
+        *kind = kPluginDescription.kind;
+    });
 }
 
 PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImage,
                                     ImageFilterProc hostImageFilter) {
-    CopyText(info->name, sizeof(info->name), kPluginDescription.name);
-    CopyText(info->category, sizeof(info->category), kPluginDescription.category);
-    info->flag = kPluginDescription.flag;
-    info->settingsSize = kPluginDescription.settingsSize;
-    info->reserved = 0;
-    info->layoutTag = PLUGIN_LAYOUT_TAG;
-    info->pictureSlots = kPluginDescription.pictureSlots;
-    info->singleSlots = kPluginDescription.singleSlots;
-    loadImage = hostLoadImage;
-    imageFilter = hostImageFilter;
-    return info;
+    return Guarded(info, [&] {
+        CopyText(info->name, sizeof(info->name), kPluginDescription.name);
+        CopyText(info->category, sizeof(info->category), kPluginDescription.category);
+        info->flag = kPluginDescription.flag;
+        info->settingsSize = kPluginDescription.settingsSize;
+        info->reserved = 0;
+        info->layoutTag = PLUGIN_LAYOUT_TAG;
+        info->pictureSlots = kPluginDescription.pictureSlots;
+        info->singleSlots = kPluginDescription.singleSlots;
+        loadImage = hostLoadImage;
+        imageFilter = hostImageFilter;
+        return info;
+    });
 }
 
-// The about box; the owner window is not used.
-PLUGIN_EXPORT int32_t aboutdialog(int32_t, void*, int32_t) {
-    return PluginMessageBox(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
-                            kPluginDescription.aboutStyle);
+// The about box, owned by the host's window.
+PLUGIN_EXPORT int32_t aboutdialog(int32_t, void* owner, int32_t) {
+    return Guarded(int32_t{0}, [&] {
+        return PluginMessageBox(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
+                                kPluginDescription.aboutStyle, owner);
+    });
 }
 
 PLUGIN_EXPORT int32_t editdialog(int32_t, int32_t, int32_t, int32_t) {
     return kPluginDescription.editResult;
+}
+
+PLUGIN_EXPORT void newdata(PluginSettings* settings) {
+    Guarded([&] { kPluginCode.newData(settings); });
+}
+
+PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
+    Guarded([&] { kPluginCode.init(settings, params); });
+}
+
+// 0 (nothing drawn) when the plug-in's render throws.
+PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
+    return Guarded(int32_t{0}, [&] { return kPluginCode.render(settings, params); });
+}
+
+PLUGIN_EXPORT void done(PluginSettings* settings) {
+    Guarded([&] { kPluginCode.done(settings); });
 }
 
 }  // extern "C"

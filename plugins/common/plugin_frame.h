@@ -1,8 +1,10 @@
-// The frame every plug-in library shares: its description, the exports that
-// only need the description (pluginto, handshake, aboutdialog, editdialog),
-// the host callbacks, the handle table and the icon.
+// The frame every plug-in library shares: its description, the eight exports
+// (each behind a guard that lets no exception out), the host's callbacks and
+// services, the typed view of a settings record, the one check of the host's
+// frame size and the icon.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,12 +25,66 @@ struct PluginDescription {
     int32_t singleSlots = 0;  // further file-name slots, not embedded
 };
 
-// Each plug-in library defines its description.
-extern const PluginDescription kPluginDescription;
+// What differs between plug-ins: the frame exports these as newdata, init,
+// render and done.
+struct PluginCode {
+    void (*newData)(PluginSettings* settings);
+    void (*init)(PluginSettings* settings, const RenderParams& params);
+    int32_t (*render)(PluginSettings* settings, const RenderParams& params);
+    void (*done)(PluginSettings* settings);
+};
 
-// A message box through the program's message box service (standard error
-// when the library runs without one); returns the button pressed.
-int PluginMessageBox(const std::string& text, const std::string& caption, int style);
+// Each plug-in library defines its description and its code.
+extern const PluginDescription kPluginDescription;
+extern const PluginCode kPluginCode;
+
+// Runs call and gives its result, or fallback when it throws: no exception
+// may leave an exported function.
+template <typename Result, typename Call>
+Result Guarded(Result fallback, Call&& call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template <typename Call>
+void Guarded(Call&& call) noexcept {
+    try {
+        call();
+    } catch (...) {
+    }
+}
+
+// The plug-in's own layout of the host's settings record.
+template <typename Settings>
+Settings* SettingsAs(PluginSettings* settings) {
+    static_assert(offsetof(Settings, changed) == 0 && offsetof(Settings, reserved) == 4,
+                  "a settings record begins with the two words of the contract");
+    return reinterpret_cast<Settings*>(settings);
+}
+
+// The host's frame as a plug-in takes it: both sides 1 to kMaxFrameSide and
+// at most kMaxFramePixels pixels (the host's is 320 x 240). Anything else is
+// no frame, on which a plug-in allocates and draws nothing.
+constexpr int32_t kMaxFrameSide = 8192;
+constexpr size_t kMaxFramePixels = size_t{1} << 23;
+
+struct Frame {
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t Pixels() const { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+    explicit operator bool() const { return width > 0; }
+};
+
+Frame FrameOf(const RenderParams& params);
+
+// A message box through the host's message box service (standard error when
+// the library runs without one), owned by the window owner; returns the
+// button pressed.
+int PluginMessageBox(const std::string& text, const std::string& caption, int style,
+                     void* owner = nullptr);
 
 // The host's picture loader handed over in handshake (null before).
 LoadImageProc HostLoadImage();

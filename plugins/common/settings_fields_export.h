@@ -6,6 +6,7 @@
 
 #include "plugin_interface/plugin_interface.h"
 #include "plugin_interface/settings_fields.h"
+#include "plugins/common/plugin_frame.h"
 
 // A field of one element or a fixed array (count > 1, elements stride bytes
 // apart; 0: packed).

@@ -7,6 +7,7 @@
 
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
+#include "plugins/dots/dots_kernel.h"
 #include "plugins/dots/dots_settings.h"
 
 const PluginDescription kPluginDescription = {
@@ -26,58 +27,46 @@ DEFINE_PLUGIN_ICON(0xC08030);
 
 namespace {
 
-DotsSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<DotsSettings*>(settings);
-}
-
 // A stored cell size outside 1 to 32 would overrun the stamp slots or divide
 // by zero; it is held to that range.
 int64_t CellSize(const DotsSettings* s) {
     return std::clamp<int64_t>(s->cellSize, 1, kDotsMaxCellSize);
 }
 
-int64_t FloorDiv255(int64_t v) {
-    int64_t q = v / 255;
-    if (v % 255 != 0 && v < 0) --q;
-    return q;
+// A stamp's buffer begins with its side and its row stride.
+constexpr size_t kStampHeader = 2 * sizeof(int32_t);
+
+size_t SumsBytes(int64_t width, int64_t height, int64_t c) {
+    return static_cast<size_t>((height / c + 1) * (width / c + 1)) * sizeof(int64_t);
 }
 
-// Channel of gradient entry i: trunc(a + d i K) with K the double nearest
-// 1/255 (just below it), taken in extended precision. Exactly: a + floor(d i /
-// 255), one lower where d > 0 and d i is a positive multiple of 255.
-uint32_t GradientChannel(int64_t a, int64_t b, int64_t i) {
-    const int64_t d = b - a;
-    int64_t v = a + FloorDiv255(d * i);
-    if (d > 0 && i > 0 && (d * i) % 255 == 0) --v;
-    return static_cast<uint32_t>(v);
+size_t ColumnsBytes(int64_t width) {
+    return static_cast<size_t>(width) * sizeof(uint32_t);
 }
 
 void MakePalette(DotsSettings* s) {
     s->palette = AllocateBuffer(s, 256 * sizeof(uint32_t));
-    auto* palette = BufferAs<uint32_t>(s, s->palette);
-    if (!palette) return;
-    const auto low = static_cast<uint32_t>(s->lowColor);
-    const auto high = static_cast<uint32_t>(s->highColor);
-    for (int64_t i = 0; i < 256; ++i) {
-        uint32_t entry = 0;
-        for (int shift = 0; shift < 24; shift += 8)
-            entry |= GradientChannel((low >> shift) & 0xFF, (high >> shift) & 0xFF, i) << shift;
-        palette[i] = entry;
-    }
+    if (auto* palette = BufferAs<uint32_t>(s, s->palette))
+        DotsPalette(static_cast<uint32_t>(s->lowColor), static_cast<uint32_t>(s->highColor),
+                    palette);
 }
 
 // Stamp k: a disc for r = 0.4 k with a soft rim two pixels wide. The buffer
-// holds the int32 side, then side x side coverage bytes, rows from the top.
+// holds the int32 side and the int32 row stride, then the coverage bytes,
+// rows from the top, each row padded with zeros to the stride.
 void MakeStamp(DotsSettings* s, int k) {
     const auto r = static_cast<float>(k * 0.4);
     const auto size = static_cast<int32_t>(r + 0.5);
+    const int32_t stride = DotStampStride(size);
     const auto radius = static_cast<float>(r * 0.5 - 1.0);
     const double m = size * 0.5;
-    const uint32_t handle = AllocateBuffer(s, sizeof(int32_t) + static_cast<size_t>(size) * size);
+    const uint32_t handle =
+        AllocateBuffer(s, kStampHeader + static_cast<size_t>(size) * static_cast<size_t>(stride));
     auto* bytes = BufferAs<uint8_t>(s, handle);
     if (!bytes) return;
     std::memcpy(bytes, &size, sizeof(size));
-    uint8_t* coverage = bytes + sizeof(int32_t);
+    std::memcpy(bytes + sizeof(size), &stride, sizeof(stride));
+    uint8_t* coverage = bytes + kStampHeader;
     for (int j = 0; j < size; ++j) {
         for (int i = 0; i < size; ++i) {
             const double e = std::sqrt((i - m) * (i - m) + (j - m) * (j - m)) - radius;
@@ -89,52 +78,38 @@ void MakeStamp(DotsSettings* s, int k) {
                 const double rim = (static_cast<double>(static_cast<float>(e)) + 1.0) * 127.0;
                 value = 255 - static_cast<int32_t>(rim);
             }
-            coverage[j * size + i] = static_cast<uint8_t>(value);
+            coverage[j * stride + i] = static_cast<uint8_t>(value);
         }
     }
     s->stamps[k] = handle;
 }
 
-void FreeAll(DotsSettings* s) {
-    FreeBuffer(s, s->palette);
-    FreeBuffer(s, s->cellSums);
-    FreeBuffer(s, s->canvas);
-    s->palette = s->cellSums = s->canvas = 0;
-    for (uint32_t& stamp : s->stamps) {
-        FreeBuffer(s, stamp);
-        stamp = 0;
-    }
-}
-
-// Adds the stamp's coverage centred on (centreX, centreY) (its top-left half
-// its side, truncated, up and to the left), saturating, clipped to the canvas.
-void AddStamp(const DotsSettings* s, uint32_t handle, uint8_t* canvas, int64_t stride, int64_t rows,
-              int64_t centreX, int64_t centreY) {
+// The stamp of a handle; none (size 0) for a handle whose buffer is not a
+// stamp of this run.
+DotStamp StampOf(const DotsSettings* s, uint32_t handle) {
     const auto* bytes = BufferAs<const uint8_t>(s, handle);
     const size_t available = BufferSize(s, handle);
-    if (!bytes || available < sizeof(int32_t)) return;
-    int32_t size = 0;
-    std::memcpy(&size, bytes, sizeof(size));
-    if (size <= 0 || sizeof(int32_t) + static_cast<size_t>(size) * size > available) return;
-    const uint8_t* coverage = bytes + sizeof(int32_t);
-    const int64_t left = centreX - size / 2;
-    const int64_t top = centreY - size / 2;
-    const int64_t x0 = std::max<int64_t>(0, -left), x1 = std::min<int64_t>(size, stride - left);
-    const int64_t y0 = std::max<int64_t>(0, -top), y1 = std::min<int64_t>(size, rows - top);
-    for (int64_t j = y0; j < y1; ++j) {
-        uint8_t* line = canvas + (top + j) * stride + left;
-        const uint8_t* from = coverage + j * size;
-        for (int64_t i = x0; i < x1; ++i)
-            line[i] = static_cast<uint8_t>(std::min(255, line[i] + from[i]));
-    }
+    DotStamp stamp;
+    if (!bytes || available < kStampHeader) return {};
+    std::memcpy(&stamp.size, bytes, sizeof(stamp.size));
+    std::memcpy(&stamp.stride, bytes + sizeof(stamp.size), sizeof(stamp.stride));
+    if (stamp.size <= 0 || stamp.stride != DotStampStride(stamp.size) ||
+        kStampHeader + static_cast<size_t>(stamp.size) * static_cast<size_t>(stamp.stride) >
+            available)
+        return {};
+    stamp.coverage = bytes + kStampHeader;
+    return stamp;
 }
 
-}  // namespace
+void FreeAll(DotsSettings* s) {
+    ReleaseBuffer(s, s->palette);
+    ReleaseBuffer(s, s->cellSums);
+    ReleaseBuffer(s, s->canvas);
+    for (uint32_t& stamp : s->stamps) ReleaseBuffer(s, stamp);
+}
 
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    DotsSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->lowColor = 0;
@@ -143,70 +118,67 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->bias = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    DotsSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams& params) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     FreeAll(s);
     const int64_t c = CellSize(s);
     MakePalette(s);
-    const int64_t width = params.width, height = params.height;
-    if (width > 0 && height > 0) {
-        s->canvas = AllocateBuffer(s, static_cast<size_t>((width + 2 * c) * (height + 2 * c)));
-        s->cellSums = AllocateBuffer(
-            s, static_cast<size_t>((height / c + 1) * (width / c + 1)) * sizeof(int64_t));
+    if (const Frame frame = FrameOf(params)) {
+        const int64_t width = frame.width, height = frame.height;
+        s->canvas = AllocateBuffer(
+            s, static_cast<size_t>((width + 2 * c) * (height + 2 * c)) + kDotsCanvasSlack);
+        // The cell sums, then one sum per column of a cell row.
+        s->cellSums = AllocateBuffer(s, SumsBytes(width, height, c) + ColumnsBytes(width));
     }
     for (int k = 0; k < 4 * c; ++k) MakeStamp(s, k);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    DotsSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    DotsSettings* s = SettingsAs<DotsSettings>(settings);
     const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    const int64_t width = params.width, height = params.height;
-    if (!input || !output || width <= 0 || height <= 0) return 1;
+    const Frame frame = FrameOf(params);
+    if (!input || !output || !frame) return 1;
+    const int64_t width = frame.width, height = frame.height;
 
     const int64_t c = CellSize(s);
-    const int64_t stride = width + 2 * c, rows = height + 2 * c;
-    const int64_t cellsX = width / c + 1, cellsY = height / c + 1;
     const auto* palette = BufferAs<const uint32_t>(s, s->palette);
     auto* canvas = BufferAs<uint8_t>(s, s->canvas);
-    auto* sums = BufferAs<int64_t>(s, s->cellSums);
-    // Without the buffers of an init for this surface there is nothing to draw with.
+    auto* sums = BufferAs<uint8_t>(s, s->cellSums);
+    const size_t sumsBytes = SumsBytes(width, height, c);
+    // Without the buffers of an init for this surface there is nothing to draw
+    // with; render still reports success.
     if (!palette || BufferSize(s, s->palette) < 256 * sizeof(uint32_t) || !canvas ||
-        BufferSize(s, s->canvas) < static_cast<size_t>(stride * rows) || !sums ||
-        BufferSize(s, s->cellSums) < static_cast<size_t>(cellsX * cellsY) * sizeof(int64_t))
-        return 0;
+        BufferSize(s, s->canvas) <
+            static_cast<size_t>((width + 2 * c) * (height + 2 * c)) + kDotsCanvasSlack ||
+        !sums || BufferSize(s, s->cellSums) < sumsBytes + ColumnsBytes(width))
+        return 1;
 
-    std::fill_n(sums, cellsX * cellsY, int64_t{s->bias} * c * c);
-    for (int64_t y = 0; y < height; ++y) {
-        int64_t* row = sums + (y / c) * cellsX;
-        const uint32_t* line = input + y * width;
-        for (int64_t x = 0; x < width; ++x) {
-            const uint32_t p = line[x];
-            row[x / c] += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
-        }
-    }
-
-    std::fill_n(canvas, stride * rows, uint8_t{0});
-    const int64_t divisor = 255 * c * c / (4 * c);
+    DotStamp stamps[kDotsStampSlots];
     const int64_t largest = std::min<int64_t>(4 * c, kDotsStampSlots) - 1;
-    for (int64_t j = 0; j < cellsY; ++j) {
-        for (int64_t i = 0; i < cellsX; ++i) {
-            const int64_t stamp = std::clamp<int64_t>(sums[j * cellsX + i] / divisor, 0, largest);
-            AddStamp(s, s->stamps[stamp], canvas, stride, rows, c + i * c, c + j * c);
-        }
-    }
-
-    const int64_t shift = c / 2;
-    for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* line = canvas + (y + shift) * stride + shift;
-        uint32_t* out = output + y * width;
-        for (int64_t x = 0; x < width; ++x) out[x] = palette[line[x]];
-    }
+    for (int64_t k = 0; k <= largest; ++k) stamps[k] = StampOf(s, s->stamps[k]);
+    const DotsFrame dots{input,
+                         output,
+                         width,
+                         height,
+                         c,
+                         s->bias,
+                         largest,
+                         static_cast<uint32_t>(s->lowColor),
+                         static_cast<uint32_t>(s->highColor),
+                         palette,
+                         reinterpret_cast<int64_t*>(sums),
+                         reinterpret_cast<uint32_t*>(sums + sumsBytes),
+                         canvas,
+                         stamps};
+    Dots(dots);
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    FreeAll(Settings(settings));
+void Done(PluginSettings* settings) {
+    FreeAll(SettingsAs<DotsSettings>(settings));
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

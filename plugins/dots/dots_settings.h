@@ -10,14 +10,14 @@ constexpr int kDotsStampSlots = 128;
 struct DotsSettings {
     int32_t changed;
     int32_t reserved;
-    int32_t lowColor;                  // pixel 0x00RRGGBB of an empty canvas
-    int32_t highColor;                 // pixel of a full canvas
-    int32_t cellSize;                  // side of a cell, 1 to 32
-    int32_t bias;                      // added to every byte sum of a cell's pixels
-    uint32_t palette;                  // handle: 256 pixels
-    uint32_t cellSums;                 // handle: (height / c + 1) x (width / c + 1) sums
-    uint32_t canvas;                   // handle: (width + 2c) x (height + 2c) bytes
-    uint32_t stamps[kDotsStampSlots];  // handles: int32 side, then side x side coverage bytes
+    int32_t lowColor;   // pixel 0x00RRGGBB of an empty canvas
+    int32_t highColor;  // pixel of a full canvas
+    int32_t cellSize;   // side of a cell, 1 to 32
+    int32_t bias;       // added to every byte sum of a cell's pixels
+    uint32_t palette;   // handle: 256 pixels
+    uint32_t cellSums;  // handle: (height / c + 1) x (width / c + 1) sums, column sums
+    uint32_t canvas;    // handle: (width + 2c) x (height + 2c) bytes
+    uint32_t stamps[kDotsStampSlots];  // handles: int32 side, int32 row stride, coverage rows
 };
 static_assert(sizeof(DotsSettings) == 548);
 static_assert(offsetof(DotsSettings, changed) == 0);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "platform/surface/dc.h"
 #include "platform/ui/message_box.h"
@@ -29,14 +28,9 @@ const PluginDescription kPluginDescription = {
     1,
 };
 
+DEFINE_PLUGIN_ICON(0x208040);
+
 namespace {
-
-// Scene files larger than this are refused rather than read.
-constexpr long kMaxSceneFileBytes = 64L << 20;
-
-GenericSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<GenericSettings*>(settings);
-}
 
 // A run-time object kept in one of the record's handle buffers.
 template <typename T>
@@ -70,28 +64,9 @@ void FreeAll(GenericSettings* s) {
     DestroyObject<scene::RasterContext>(s, &s->rasterContext);
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool ReadFile(const char* name, std::vector<uint8_t>& bytes, bool& tooLarge) {
-    tooLarge = false;
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return false;
-    bool ok = true;
-    uint8_t block[65536];
-    for (;;) {
-        const size_t n = std::fread(block, 1, sizeof block, file);
-        if (n == 0) {
-            ok = !std::ferror(file);
-            break;
-        }
-        if (bytes.size() + n > static_cast<size_t>(kMaxSceneFileBytes)) {
-            tooLarge = true;
-            ok = false;
-            break;
-        }
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    std::fclose(file);
-    return ok;
+// A notice of the scene player's, through the host's message box service.
+void Notice(const std::string& text) {
+    PluginMessageBox(text, "3DS Player", MB_OK);
 }
 
 void RecordPictures(GenericSettings* s, const scene::Scene& scene) {
@@ -104,14 +79,8 @@ void RecordPictures(GenericSettings* s, const scene::Scene& scene) {
     }
 }
 
-}  // namespace
-
-DEFINE_PLUGIN_ICON(0x208040);
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    GenericSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     for (auto& slot : s->pictureFiles) slot[0] = 0;
@@ -121,33 +90,51 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->rasterContext = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams) {
-    GenericSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams&) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     FreeAll(s);
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->sceneFile);
     if (file[0] == 0) return;
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false;
-    if (!ReadFile(file, bytes, tooLarge)) {
-        if (tooLarge)
-            PluginMessageBox(std::string("3ds file too large: ") + file, "3DS Player", MB_OK);
-        return;
-    }
     scene::Scene* scene = CreateObject<scene::Scene>(s, &s->scene);
-    if (!scene || !CreateObject<scene::RasterContext>(s, &s->rasterContext)) {
+    scene::RasterContext* context = CreateObject<scene::RasterContext>(s, &s->rasterContext);
+    if (!scene || !context) {
         FreeAll(s);
         return;
     }
-    const scene::LoadResult result =
-        scene::ReadScene(bytes.data(), bytes.size(), *scene, HostLoadImage());
-    if (result.status == scene::LoadStatus::kDamaged)
-        PluginMessageBox(std::string(file) + ": " + result.message, "3DS Player", MB_OK);
+    scene::LoadResult result;
+    try {
+        result = scene::LoadSceneFile(file, *scene, HostLoadImage());
+        // Room for every face of the scene, so that no frame allocates.
+        scene::FitContextToScene(*context, *scene);
+    } catch (const std::bad_alloc&) {
+        FreeAll(s);
+        Notice(std::string(file) + ": not enough memory for this 3ds scene");
+        return;
+    }
+    switch (result.status) {
+        case scene::LoadStatus::kNotOpened:
+            FreeAll(s);
+            return;
+        case scene::LoadStatus::kTooLarge:
+            FreeAll(s);
+            Notice(std::string("3ds file too large: ") + file);
+            return;
+        case scene::LoadStatus::kDamaged:
+            Notice(std::string(file) + ": " + result.message);
+            break;
+        case scene::LoadStatus::kFull:
+            Notice(std::string(file) + ": " + result.message +
+                   " in the scene; what comes before is played");
+            break;
+        case scene::LoadStatus::kComplete:
+            break;
+    }
     RecordPictures(s, *scene);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    GenericSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    GenericSettings* s = SettingsAs<GenericSettings>(settings);
     scene::Scene* scene = ObjectOf<scene::Scene>(s, s->scene);
     if (!scene) {
         TextOutA(reinterpret_cast<Dc*>(params.outputDc), 0, 0, "3ds file not found");
@@ -161,20 +148,21 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
             static_cast<double>(params.time) / static_cast<double>(params.duration);
         frame = static_cast<float>(fraction * (static_cast<double>(scene->lastFrame) - 1.0));
     }
-    const bool sized =
-        params.width > 0 && params.height > 0 && params.width <= 16384 && params.height <= 16384;
+    const Frame size = FrameOf(params);
     auto* pixels = reinterpret_cast<uint32_t*>(params.outputPixels);
-    if (!context || !sized) {
+    if (!context || !size) {
         scene::AnimateScene(*scene, frame);
         return 1;
     }
-    scene::RenderScene(*scene, *context, pixels, static_cast<int>(params.width),
-                       static_cast<int>(params.height), frame, s->clearDepth == 1);
+    scene::RenderScene(*scene, *context, pixels, size.width, size.height, frame,
+                       s->clearDepth == 1);
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    FreeAll(Settings(settings));
+void Done(PluginSettings* settings) {
+    FreeAll(SettingsAs<GenericSettings>(settings));
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "plugins/generic/scene_chunks.h"
+
 namespace scene {
 
 constexpr int kNameSize = 256;
@@ -17,18 +19,6 @@ constexpr int kMaxLights = 32;
 constexpr int kMaxNodes = 128;
 constexpr int kMaxTracks = 32;
 constexpr int kTextureSize = 256;
-
-enum ChunkId : uint16_t {
-    kNodeObject = 0xB002,
-    kNodeCamera = 0xB003,
-    kNodeTarget = 0xB004,
-    kNodeLight = 0xB005,
-    kTrackPosition = 0xB020,
-    kTrackRotation = 0xB021,
-    kTrackScale = 0xB022,
-    kTrackFov = 0xB023,
-    kTrackRoll = 0xB024,
-};
 
 struct Vertex {
     float file[3];
@@ -49,8 +39,7 @@ struct Face {
     float camNormal[3];
     int32_t material;  // -1: none
     uint32_t color;
-    int32_t polygon;  // clipped polygon of this frame, -1: none
-    int32_t clip;     // -1 rejected, 0 inside, else the vertices' outcodes
+    int32_t clip;  // -1 rejected, 0 inside, else the vertices' outcodes
     int32_t spare;
 };
 

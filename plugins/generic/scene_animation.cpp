@@ -1,10 +1,8 @@
-// Keyframe animation of a scene: Hermite curves for positions, field of view
-// and roll, spherical interpolation for rotations.
+#include "plugins/generic/scene_animation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#include "plugins/generic/scene_renderer.h"
 
 namespace scene {
 namespace {

@@ -41,7 +41,7 @@ public:
             // A chunk's own data must lie within the chunk and the file.
             end_ = std::min<size_t>(size_, start + length);
             const Outcome outcome = Handle(id);
-            if (outcome == kFullStop) return {LoadStatus::kFull, {}};
+            if (outcome == kFullStop) return {LoadStatus::kFull, problem_};
             if (outcome == kBroken) return Damaged(start, problem_);
             if (outcome == kSkip) pos_ = start + length > size_ ? size_ : start + length;
         }
@@ -109,6 +109,12 @@ private:
         pos_ += n + 1;
         return true;
     }
+    // A capacity ran out on a part of the scene (named by what).
+    Outcome Full(const char* what, int capacity) {
+        std::snprintf(full_, sizeof full_, "more than %d %s", capacity, what);
+        problem_ = full_;
+        return kFullStop;
+    }
     bool Short() {
         problem_ = "chunk data runs past its chunk or the file";
         return false;
@@ -116,11 +122,11 @@ private:
 
     Outcome Handle(uint16_t id) {
         switch (id) {
-            case 0x4D4D:
-            case 0x3D3D:
-            case 0xB000:
+            case kChunkMain:
+            case kChunkScene:
+            case kChunkKeyframes:
                 return kContinue;
-            case 0x0010: {
+            case kChunkColourFloat: {
                 float rgb[3];
                 if (!ReadFloats(rgb, 3)) return kBroken;
                 if (colorTarget_)
@@ -128,98 +134,98 @@ private:
                 colorTarget_ = nullptr;
                 return kContinue;
             }
-            case 0x0011: {
+            case kChunkColourBytes: {
                 uint8_t r, g, b;
                 if (!ReadU8(r) || !ReadU8(g) || !ReadU8(b)) return kBroken;
                 if (colorTarget_) *colorTarget_ = static_cast<uint32_t>(r) << 16 | g << 8 | b;
                 colorTarget_ = nullptr;
                 return kContinue;
             }
-            case 0x4000:
+            case kChunkNamedObject:
                 return ReadName(objectName_) ? kContinue : kBroken;
-            case 0x4100:
+            case kChunkTriangleMesh:
                 return NewMesh();
-            case 0x4110:
+            case kChunkVertexList:
                 return state_ == kMesh ? VertexList() : kSkip;
-            case 0x4120:
+            case kChunkFaceList:
                 return state_ == kMesh ? FaceList() : kSkip;
-            case 0x4130:
+            case kChunkFaceMaterials:
                 return state_ == kMesh ? FaceMaterials() : kSkip;
-            case 0x4140:
+            case kChunkTextureCoordinates:
                 return state_ == kMesh ? TextureCoordinates() : kSkip;
-            case 0x4160:
+            case kChunkMeshMatrix:
                 return state_ == kMesh ? MeshMatrix() : kSkip;
-            case 0x4600:
+            case kChunkLight:
                 return NewLight();
-            case 0x4620:
+            case kChunkLightOff:
                 if (state_ != kLight) return kSkip;
                 light_->off = 1;
                 return kContinue;
-            case 0x4659:
-            case 0x465A:
-            case 0x465B: {
+            case kChunkLightInnerRange:
+            case kChunkLightOuterRange:
+            case kChunkLightMultiplier: {
                 if (state_ != kLight) return kSkip;
-                float* field = id == 0x4659   ? &light_->range[0]
-                               : id == 0x465A ? &light_->range[1]
-                                              : &light_->multiplier;
+                float* field = id == kChunkLightInnerRange   ? &light_->range[0]
+                               : id == kChunkLightOuterRange ? &light_->range[1]
+                                                             : &light_->multiplier;
                 return ReadFloat(*field) ? kContinue : kBroken;
             }
-            case 0x4700:
+            case kChunkCamera:
                 return NewCamera();
-            case 0xAFFF:
-                if (scene_.materialCount >= kMaxMaterials) return kFullStop;
+            case kChunkMaterial:
+                if (scene_.materialCount >= kMaxMaterials) return Full("materials", kMaxMaterials);
                 material_ = &scene_.materials[scene_.materialCount++];
                 material_->uScale = material_->vScale = 1.0f;
                 state_ = kMaterial;
                 return kContinue;
-            case 0xA000:
+            case kChunkMaterialName:
                 if (state_ != kMaterial) return kSkip;
                 material_->textureMap = material_->reflectionMap = 0;
                 material_->texture.reset();
                 return ReadName(material_->name) ? kContinue : kBroken;
-            case 0xA010:
-            case 0xA020:
-            case 0xA030:
+            case kChunkAmbient:
+            case kChunkDiffuse:
+            case kChunkSpecular:
                 if (state_ != kMaterial) return kSkip;
-                colorTarget_ = id == 0xA010   ? &material_->ambient
-                               : id == 0xA020 ? &material_->diffuse
-                                              : &material_->specular;
+                colorTarget_ = id == kChunkAmbient   ? &material_->ambient
+                               : id == kChunkDiffuse ? &material_->diffuse
+                                                     : &material_->specular;
                 return kContinue;
-            case 0xA200:
-            case 0xA220:
+            case kChunkTextureMap:
+            case kChunkReflectionMap:
                 if (state_ != kMaterial) return kSkip;
-                (id == 0xA200 ? material_->textureMap : material_->reflectionMap) = 1;
+                (id == kChunkTextureMap ? material_->textureMap : material_->reflectionMap) = 1;
                 return kContinue;
-            case 0xA300:
+            case kChunkMapFile:
                 if (state_ != kMaterial) return kSkip;
                 material_->uScale = material_->vScale = 1.0f;
                 material_->uOffset = material_->vOffset = material_->angle = 0.0f;
                 return ReadName(material_->mapFile) ? kContinue : kBroken;
-            case 0xA354:
-            case 0xA356:
-            case 0xA358:
-            case 0xA35A:
-            case 0xA35C: {
+            case kChunkMapVScale:
+            case kChunkMapUScale:
+            case kChunkMapUOffset:
+            case kChunkMapVOffset:
+            case kChunkMapAngle: {
                 if (state_ != kMaterial) return kSkip;
-                float* field = id == 0xA354   ? &material_->vScale
-                               : id == 0xA356 ? &material_->uScale
-                               : id == 0xA358 ? &material_->uOffset
-                               : id == 0xA35A ? &material_->vOffset
-                                              : &material_->angle;
+                float* field = id == kChunkMapVScale    ? &material_->vScale
+                               : id == kChunkMapUScale  ? &material_->uScale
+                               : id == kChunkMapUOffset ? &material_->uOffset
+                               : id == kChunkMapVOffset ? &material_->vOffset
+                                                        : &material_->angle;
                 return ReadFloat(*field) ? kContinue : kBroken;
             }
             case kNodeObject:
             case kNodeCamera:
             case kNodeTarget:
             case kNodeLight:
-                if (scene_.nodeCount >= kMaxNodes) return kFullStop;
+                if (scene_.nodeCount >= kMaxNodes) return Full("keyframe nodes", kMaxNodes);
                 node_ = &scene_.nodes[scene_.nodeCount++];
                 node_->type = id;
                 return kContinue;
-            case 0xB008:
+            case kChunkSegment:
                 return ReadU32(scene_.firstFrame) && ReadU32(scene_.lastFrame) ? kContinue
                                                                                : kBroken;
-            case 0xB010: {
+            case kChunkNodeHeader: {
                 if (!node_) return kSkip;
                 uint16_t parent;
                 return ReadName(node_->name) && ReadU16(node_->flags1) && ReadU16(node_->flags2) &&
@@ -227,7 +233,7 @@ private:
                            ? kContinue
                            : kBroken;
             }
-            case 0xB013: {
+            case kChunkPivot: {
                 if (!node_) return kSkip;
                 float pivot[3];
                 if (!ReadFloats(pivot, 3)) return kBroken;
@@ -241,7 +247,7 @@ private:
             case kTrackRoll:
                 if (!node_ || node_->trackCount >= kMaxTracks) return kSkip;
                 return ReadTrack(id);
-            case 0xB030: {
+            case kChunkNodeId: {
                 uint16_t unused;
                 return ReadU16(unused) ? kContinue : kBroken;
             }
@@ -251,7 +257,7 @@ private:
     }
 
     Outcome NewMesh() {
-        if (scene_.meshCount >= kMaxMeshes) return kFullStop;
+        if (scene_.meshCount >= kMaxMeshes) return Full("meshes", kMaxMeshes);
         mesh_ = &scene_.meshes[scene_.meshCount++];
         CopyName(mesh_->name, objectName_);
         SetIdentity(mesh_->rotation);
@@ -297,7 +303,6 @@ private:
             }
             f.a = a, f.b = b, f.c = c;
             f.material = -1;
-            f.polygon = -1;
             const float* pa = mesh_->vertices[a].file;
             const float* pb = mesh_->vertices[b].file;
             const float* pc = mesh_->vertices[c].file;
@@ -365,7 +370,7 @@ private:
     }
 
     Outcome NewLight() {
-        if (scene_.lightCount >= kMaxLights) return kFullStop;
+        if (scene_.lightCount >= kMaxLights) return Full("lights", kMaxLights);
         light_ = &scene_.lights[scene_.lightCount++];
         CopyName(light_->name, objectName_);
         light_->range[0] = light_->range[1] = -1.0f;
@@ -377,7 +382,7 @@ private:
     }
 
     Outcome NewCamera() {
-        if (scene_.cameraCount >= kMaxCameras) return kFullStop;
+        if (scene_.cameraCount >= kMaxCameras) return Full("cameras", kMaxCameras);
         Camera& c = scene_.cameras[scene_.cameraCount++];
         CopyName(c.name, objectName_);
         c.fov = 45.0f;
@@ -421,6 +426,7 @@ private:
     size_t pos_ = 0;
     size_t end_ = 0;
     const char* problem_ = "";
+    char full_[64] = {};
     State state_ = kNone;
     Mesh* mesh_ = nullptr;
     Light* light_ = nullptr;
@@ -511,6 +517,29 @@ LoadResult ReadScene(const uint8_t* data, size_t size, Scene& scene, LoadImagePr
         }
     }
     return result;
+}
+
+LoadResult LoadSceneFile(const char* path, Scene& scene, LoadImageProc loadImage) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return {LoadStatus::kNotOpened, "file not opened"};
+    std::vector<uint8_t> bytes;
+    uint8_t block[65536];
+    bool failed = false;
+    for (;;) {
+        const size_t n = std::fread(block, 1, sizeof block, file);
+        if (n == 0) {
+            failed = std::ferror(file) != 0;
+            break;
+        }
+        if (bytes.size() + n > kMaxSceneFileBytes) {
+            std::fclose(file);
+            return {LoadStatus::kTooLarge, "3ds file too large"};
+        }
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    std::fclose(file);
+    if (failed) return {LoadStatus::kNotOpened, "file not read"};
+    return ReadScene(bytes.data(), bytes.size(), scene, loadImage);
 }
 
 }  // namespace scene

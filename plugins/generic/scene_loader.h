@@ -12,15 +12,23 @@
 namespace scene {
 
 enum class LoadStatus {
-    kComplete,  // the whole file was read and prepared
-    kFull,      // a capacity ran out: what came before is kept, unprepared
-    kDamaged,   // the file is cut short or inconsistent: what came before is kept
+    kComplete,   // the whole file was read and prepared
+    kFull,       // a capacity ran out: what came before is kept, unprepared
+    kDamaged,    // the file is cut short or inconsistent: what came before is kept
+    kNotOpened,  // the file could not be opened or read: nothing was loaded
+    kTooLarge,   // the file is larger than kMaxSceneFileBytes: nothing was loaded
 };
 
 struct LoadResult {
     LoadStatus status = LoadStatus::kComplete;
-    std::string message;  // what was wrong, for kDamaged
+    std::string message;  // what was wrong, for every status but kComplete
 };
+
+// Scene files larger than this are refused rather than read.
+constexpr size_t kMaxSceneFileBytes = size_t{64} << 20;
+
+// Reads the scene file at path into a fresh scene as ReadScene does.
+LoadResult LoadSceneFile(const char* path, Scene& scene, LoadImageProc loadImage);
 
 // Fills a fresh scene from the bytes of a 3ds file. Textures are loaded
 // through loadImage (none when it is null).

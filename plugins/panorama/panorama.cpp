@@ -27,29 +27,20 @@ namespace {
 
 // Largest picture the plug-in loads, in pixels; a stored factor is clamped
 // so that the picture fits.
-constexpr int64_t kMaxSide = 8192;
 constexpr int64_t kMaxPicturePixels = int64_t{1} << 24;
 
-PanoramaSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<PanoramaSettings*>(settings);
-}
-
-bool SurfaceFits(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPicturePixels;
-}
-
 // The stored factor, at least 1 and small enough for the picture to fit.
-int64_t Factor(const PanoramaSettings* s, int64_t width, int64_t height) {
-    return std::clamp<int64_t>(s->factor, 1, kMaxPicturePixels / (width * height));
+int64_t Factor(const PanoramaSettings* s, const Frame& frame) {
+    return std::clamp<int64_t>(s->factor, 1,
+                               kMaxPicturePixels / static_cast<int64_t>(frame.Pixels()));
 }
 
-}  // namespace
+int64_t Trunc(int64_t range, float t) {
+    return static_cast<int64_t>(static_cast<double>(range) * static_cast<double>(t));
+}
 
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    PanoramaSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    PanoramaSettings* s = SettingsAs<PanoramaSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->pictureFile[0] = 0;
@@ -58,14 +49,14 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->factor = 2;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    PanoramaSettings* s = Settings(settings);
+void Init(PluginSettings* settings, const RenderParams& params) {
+    PanoramaSettings* s = SettingsAs<PanoramaSettings>(settings);
     if (BufferOf(s, s->pixels) || s->pictureFile[0] == 0) return;
-    const int64_t width = params.width, height = params.height;
-    if (!SurfaceFits(width, height)) return;
-    const int64_t factor = Factor(s, width, height);
-    const int64_t pictureWidth = s->vertical ? width : factor * width;
-    const int64_t pictureHeight = s->vertical ? factor * height : height;
+    const Frame frame = FrameOf(params);
+    if (!frame) return;
+    const int64_t factor = Factor(s, frame);
+    const int64_t pictureWidth = s->vertical ? frame.width : factor * frame.width;
+    const int64_t pictureHeight = s->vertical ? factor * frame.height : frame.height;
     s->pixels =
         AllocateBuffer(s, static_cast<size_t>(pictureWidth * pictureHeight) * sizeof(uint32_t));
     auto* pixels = BufferAs<uint32_t>(s, s->pixels);
@@ -77,13 +68,14 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
          LOAD_IMAGE_SCALE);
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    PanoramaSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    PanoramaSettings* s = SettingsAs<PanoramaSettings>(settings);
     const auto* picture = BufferAs<const uint32_t>(s, s->pixels);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    const int64_t width = params.width, height = params.height;
-    if (!picture || !output || !SurfaceFits(width, height)) return 0;
-    const int64_t factor = Factor(s, width, height);
+    const Frame frame = FrameOf(params);
+    if (!picture || !output || !frame) return 0;
+    const int64_t width = frame.width, height = frame.height;
+    const int64_t factor = Factor(s, frame);
     // A picture loaded for another surface or factor is not read.
     if (BufferSize(s, s->pixels) != static_cast<size_t>(factor * width * height) * sizeof(uint32_t))
         return 0;
@@ -94,24 +86,27 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     t = std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f);
     if (!s->forward) t = 1.0f - t;
 
+    // trunc(range x t) with the exact product of the single-precision t, as
+    // the slide wipe forms its rectangles.
     if (!s->vertical) {
         const int64_t range = (factor - 1) * width;
-        const int64_t offset = static_cast<int64_t>(static_cast<float>(range) * t);
+        const int64_t offset = Trunc(range, t);
         const int64_t stride = factor * width;
         for (int64_t y = 0; y < height; ++y)
             std::copy_n(picture + y * stride + offset, width, output + y * width);
     } else {
         const int64_t range = (factor - 1) * height;
-        const int64_t first = static_cast<int64_t>(static_cast<float>(range) * t);
+        const int64_t first = Trunc(range, t);
         std::copy_n(picture + first * width, width * height, output);
     }
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    PanoramaSettings* s = Settings(settings);
-    FreeBuffer(s, s->pixels);
-    s->pixels = 0;
+void Done(PluginSettings* settings) {
+    PanoramaSettings* s = SettingsAs<PanoramaSettings>(settings);
+    ReleaseBuffer(s, s->pixels);
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -2,7 +2,6 @@
 // source A to source B; without a map picture the map is noise (a dissolve).
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
@@ -27,17 +26,6 @@ int NextRand() {
     return static_cast<int>((randSeed >> 16) & 0x7FFF);
 }
 
-RampWipeSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<RampWipeSettings*>(settings);
-}
-
-// Pixels of a width x height surface, or 0 for none.
-size_t PixelCount(intptr_t width, intptr_t height) {
-    constexpr intptr_t kMax = std::numeric_limits<int32_t>::max();
-    if (width <= 0 || height <= 0 || width > kMax || height > kMax) return 0;
-    return static_cast<size_t>(width) * static_cast<size_t>(height);
-}
-
 // trunc(position x 255 / length), low 8 bits; a fader without length stays
 // at its start.
 uint8_t Level(intptr_t position, intptr_t length) {
@@ -48,37 +36,33 @@ uint8_t Level(intptr_t position, intptr_t length) {
     return static_cast<uint8_t>(v);
 }
 
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    RampWipeSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    RampWipeSettings* s = SettingsAs<RampWipeSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->pictureFile[0] = 0;
     s->reverse = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    RampWipeSettings* s = Settings(settings);
-    const size_t n = PixelCount(params.width, params.height);
-    if (n == 0) return;
+void Init(PluginSettings* settings, const RenderParams& params) {
+    RampWipeSettings* s = SettingsAs<RampWipeSettings>(settings);
+    const Frame frame = FrameOf(params);
+    if (!frame) return;
+    const size_t n = frame.Pixels();
     auto* levels = static_cast<uint8_t*>(EnsureBuffer(s, &s->levels, n));
     if (!levels) return;
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->pictureFile);
     const LoadImageProc load = HostLoadImage();
-    if (load && load(reinterpret_cast<uint32_t*>(levels), static_cast<int32_t>(params.width),
-                     static_cast<int32_t>(params.height), file,
+    if (load && load(reinterpret_cast<uint32_t*>(levels), frame.width, frame.height, file,
                      LOAD_IMAGE_SCALE | LOAD_IMAGE_GREY) == LOAD_IMAGE_OK)
         return;
     for (size_t i = 0; i < n; ++i) levels[i] = static_cast<uint8_t>(NextRand());
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    RampWipeSettings* s = Settings(settings);
-    const size_t n = PixelCount(params.width, params.height);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    RampWipeSettings* s = SettingsAs<RampWipeSettings>(settings);
+    const size_t n = FrameOf(params).Pixels();
     auto* out = reinterpret_cast<uint32_t*>(params.outputPixels);
     const auto* a = reinterpret_cast<const uint32_t*>(params.sourceAPixels);
     const auto* b = reinterpret_cast<const uint32_t*>(params.sourceBPixels);
@@ -91,10 +75,11 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    RampWipeSettings* s = Settings(settings);
-    FreeBuffer(s, s->levels);
-    s->levels = 0;
+void Done(PluginSettings* settings) {
+    RampWipeSettings* s = SettingsAs<RampWipeSettings>(settings);
+    ReleaseBuffer(s, s->levels);
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -18,10 +18,6 @@ DEFINE_PLUGIN_ICON(0x40A060);
 
 namespace {
 
-SlideWipeSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<SlideWipeSettings*>(settings);
-}
-
 // Truncates toward zero, saturating at the int range (NaN gives 0): positions
 // far beyond the length give rectangles far off the surface, which clip away.
 int Trunc(double v) {
@@ -31,10 +27,6 @@ int Trunc(double v) {
     if (v <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
-}
-
-int Clamp(int64_t v) {
-    return Trunc(static_cast<double>(v));
 }
 
 struct Rect {
@@ -99,22 +91,20 @@ void PushParts(int32_t direction, int W, int H, int wt, int ht, int wu, int hu, 
     }
 }
 
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    SlideWipeSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    SlideWipeSettings* s = SettingsAs<SlideWipeSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->mode = kSlideZoomIn;
     s->direction = kFromBottom;
 }
 
-PLUGIN_EXPORT void init(PluginSettings*, RenderParams) {}
+// No run-time state.
+void Init(PluginSettings*, const RenderParams&) {}
+void Done(PluginSettings*) {}
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    const SlideWipeSettings* s = Settings(settings);
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    const SlideWipeSettings* s = SettingsAs<SlideWipeSettings>(settings);
     auto* out = reinterpret_cast<Dc*>(params.outputDc);
     const auto* a = reinterpret_cast<const Dc*>(params.sourceADc);
     const auto* b = reinterpret_cast<const Dc*>(params.sourceBDc);
@@ -125,8 +115,10 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
                                               : 0.0;
     const float t = static_cast<float>(ratio);
     const float u = static_cast<float>(1.0 - ratio);
-    const int W = Clamp(params.width);
-    const int H = Clamp(params.height);
+    const Frame frame = FrameOf(params);
+    if (!frame) return 1;
+    const int W = frame.width;
+    const int H = frame.height;
     const int hw = W / 2;
     const int hh = H / 2;
     const int wt = Trunc(W * static_cast<double>(t));
@@ -165,6 +157,6 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings*) {}
+}  // namespace
 
-}  // extern "C"
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -19,21 +19,24 @@ const PluginDescription kPluginDescription = {
 
 DEFINE_PLUGIN_ICON(0x70A0D0);
 
-extern "C" {
+namespace {
 
 // The host's zero-filled record stands: nothing is written.
-PLUGIN_EXPORT void newdata(PluginSettings*) {}
+void NewData(PluginSettings*) {}
 
-PLUGIN_EXPORT void init(PluginSettings*, RenderParams) {}
+// No run-time state.
+void Init(PluginSettings*, const RenderParams&) {}
+void Done(PluginSettings*) {}
 
-PLUGIN_EXPORT int32_t render(PluginSettings*, RenderParams params) {
+int32_t Render(PluginSettings*, const RenderParams& params) {
     const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
-    if (!input || !output || params.width <= 0 || params.height <= 0) return 1;
-    Smoothen(input, output, static_cast<size_t>(params.width), static_cast<size_t>(params.height));
+    const Frame frame = FrameOf(params);
+    if (!input || !output || !frame) return 1;
+    Smoothen(input, output, static_cast<size_t>(frame.width), static_cast<size_t>(frame.height));
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings*) {}
+}  // namespace
 
-}  // extern "C"
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -26,10 +26,6 @@ DEFINE_PLUGIN_ICON(0xC06030);
 
 namespace {
 
-// Largest surface the plug-in draws on; the host's is 320 x 240.
-constexpr int64_t kMaxSide = 8192;
-constexpr int64_t kMaxPixels = int64_t{1} << 23;
-
 // Output coordinates are kept well inside 64-bit 16.16 arithmetic.
 constexpr float kMaxCoordinate = 1 << 30;
 
@@ -42,15 +38,6 @@ struct EdgeEntry {
 struct Point {
     int64_t x, y, u, v;
 };
-
-SpritesSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<SpritesSettings*>(settings);
-}
-
-bool SurfaceFits(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-           width * height <= kMaxPixels;
-}
 
 // Stage point to output pixel, truncating toward zero.
 int64_t ToOutput(float stage, float origin, float scale) {
@@ -165,27 +152,20 @@ private:
 };
 
 void FreeAll(SpritesSettings* s) {
-    for (uint32_t& handle : s->spritePixels) {
-        FreeBuffer(s, handle);
-        handle = 0;
-    }
-    FreeBuffer(s, s->edgeTable);
-    s->edgeTable = 0;
+    for (uint32_t& handle : s->spritePixels) ReleaseBuffer(s, handle);
+    ReleaseBuffer(s, s->edgeTable);
 }
 
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
+void NewData(PluginSettings* settings) {
     std::memset(settings, 0, sizeof(SpritesSettings));
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    SpritesSettings* s = Settings(settings);
-    const int64_t width = params.width, height = params.height;
-    if (!SurfaceFits(width, height)) return;
-    const size_t pictureBytes = static_cast<size_t>(width * height) * sizeof(uint32_t);
+void Init(PluginSettings* settings, const RenderParams& params) {
+    SpritesSettings* s = SettingsAs<SpritesSettings>(settings);
+    const Frame frame = FrameOf(params);
+    if (!frame) return;
+    const int32_t width = frame.width, height = frame.height;
+    const size_t pictureBytes = frame.Pixels() * sizeof(uint32_t);
     const LoadImageProc load = HostLoadImage();
     for (int i = 0; i < kSpriteCount; ++i) {
         if (s->spriteFile[i][0] == 0) continue;
@@ -193,21 +173,21 @@ PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
         if (!pixels || !load) continue;
         char file[PLUGIN_FILE_SLOT_SIZE];
         CopySlot(file, s->spriteFile[i]);
-        load(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), file,
-             LOAD_IMAGE_SCALE);
+        load(pixels, width, height, file, LOAD_IMAGE_SCALE);
     }
     const size_t tableBytes = static_cast<size_t>(height) * sizeof(EdgeEntry);
-    FreeBuffer(s, s->edgeTable);
+    ReleaseBuffer(s, s->edgeTable);
     s->edgeTable = AllocateBuffer(s, tableBytes);  // zero-filled: every entry empty
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    SpritesSettings* s = Settings(settings);
-    const int64_t width = params.width, height = params.height;
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    SpritesSettings* s = SettingsAs<SpritesSettings>(settings);
+    const Frame frame = FrameOf(params);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
     const auto* input = reinterpret_cast<const uint32_t*>(params.inputPixels);
-    if (!SurfaceFits(width, height) || !output) return 1;
-    const size_t n = static_cast<size_t>(width * height);
+    if (!frame || !output) return 1;
+    const int64_t width = frame.width, height = frame.height;
+    const size_t n = frame.Pixels();
 
     const double position = static_cast<double>(params.time);
     const double length = static_cast<double>(params.duration);
@@ -251,8 +231,10 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    FreeAll(Settings(settings));
+void Done(PluginSettings* settings) {
+    FreeAll(SettingsAs<SpritesSettings>(settings));
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

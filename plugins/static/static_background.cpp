@@ -24,16 +24,8 @@ DEFINE_PLUGIN_ICON(0x3060C0);
 
 namespace {
 
-StaticSettings* Settings(PluginSettings* settings) {
-    return reinterpret_cast<StaticSettings*>(settings);
-}
-
-}  // namespace
-
-extern "C" {
-
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
-    StaticSettings* s = Settings(settings);
+void NewData(PluginSettings* settings) {
+    StaticSettings* s = SettingsAs<StaticSettings>(settings);
     s->changed = 1;
     s->reserved = 1;
     s->pictureFile[0] = 0;
@@ -41,49 +33,44 @@ PLUGIN_EXPORT void newdata(PluginSettings* settings) {
     s->usePicture = 0;
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
-    StaticSettings* s = Settings(settings);
-    if (!s->usePicture) return;
-    const int64_t width = params.width;
-    const int64_t height = params.height;
-    if (width <= 0 || height <= 0) {
-        s->usePicture = 0;
-        return;
-    }
-    auto* pixels = static_cast<uint32_t*>(
-        EnsureBuffer(s, &s->pixels, static_cast<size_t>(width * height) * sizeof(uint32_t)));
+void Init(PluginSettings* settings, const RenderParams& params) {
+    StaticSettings* s = SettingsAs<StaticSettings>(settings);
+    const Frame frame = FrameOf(params);
+    // Without a frame there is nothing to load the picture for; the setting stays.
+    if (!s->usePicture || !frame) return;
+    auto* pixels =
+        static_cast<uint32_t*>(EnsureBuffer(s, &s->pixels, frame.Pixels() * sizeof(uint32_t)));
     char file[PLUGIN_FILE_SLOT_SIZE];
     CopySlot(file, s->pictureFile);
     const LoadImageProc load = HostLoadImage();
     if (!pixels || !load ||
-        load(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), file,
-             LOAD_IMAGE_SCALE) != LOAD_IMAGE_OK)
+        load(pixels, frame.width, frame.height, file, LOAD_IMAGE_SCALE) != LOAD_IMAGE_OK)
         s->usePicture = 0;
 }
 
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
-    StaticSettings* s = Settings(settings);
-    const int64_t n =
-        params.width > 0 && params.height > 0 ? int64_t{params.width} * params.height : 0;
+int32_t Render(PluginSettings* settings, const RenderParams& params) {
+    StaticSettings* s = SettingsAs<StaticSettings>(settings);
+    const Frame frame = FrameOf(params);
     auto* output = reinterpret_cast<uint32_t*>(params.outputPixels);
     const auto* picture = BufferAs<const uint32_t>(s, s->pixels);
-    if (output && n > 0) {
-        const size_t bytes = static_cast<size_t>(n) * sizeof(uint32_t);
+    if (output && frame) {
+        const size_t bytes = frame.Pixels() * sizeof(uint32_t);
         if (s->usePicture && picture && BufferSize(s, s->pixels) >= bytes) {
             std::memcpy(output, picture, bytes);
         } else {
-            std::fill_n(output, n, ColorRefToPixel(static_cast<uint32_t>(s->color)));
+            std::fill_n(output, frame.Pixels(), ColorRefToPixel(static_cast<uint32_t>(s->color)));
         }
     }
     if (auto* result = reinterpret_cast<RenderResult*>(params.result)) result->word[0] = 0;
     return 1;
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
-    StaticSettings* s = Settings(settings);
-    FreeBuffer(s, s->pixels);
+void Done(PluginSettings* settings) {
+    StaticSettings* s = SettingsAs<StaticSettings>(settings);
+    ReleaseBuffer(s, s->pixels);
     if (!s->usePicture) s->pictureFile[0] = 0;
-    s->pixels = 0;
 }
 
-}  // extern "C"
+}  // namespace
+
+const PluginCode kPluginCode = {NewData, Init, Render, Done};

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scene_writer {
@@ -263,6 +265,66 @@ inline Mesh Quad(const std::string& name, float depth, float half,
     m.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     m.material = material;
     return m;
+}
+
+// A mesh over a (rows + 1) x (columns + 1) lattice of points, point(i, j)
+// giving the position and texture coordinates of row i, column j; every
+// lattice cell is a quad of two faces. At most 65,535 points.
+template <typename Point>
+Mesh Lattice(const std::string& name, int rows, int columns, const std::string& material,
+             Point point) {
+    Mesh m;
+    m.name = name;
+    m.material = material;
+    for (int i = 0; i <= rows; ++i) {
+        for (int j = 0; j <= columns; ++j) {
+            const auto [position, uv] = point(i, j);
+            m.vertices.push_back(position);
+            m.uv.push_back(uv);
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+            const auto a = static_cast<uint16_t>(i * (columns + 1) + j);
+            const auto b = static_cast<uint16_t>(a + 1);
+            const auto c = static_cast<uint16_t>(a + columns + 1);
+            const auto d = static_cast<uint16_t>(c + 1);
+            m.faces.push_back({a, c, b});
+            m.faces.push_back({b, c, d});
+        }
+    }
+    return m;
+}
+
+using LatticePoint = std::pair<Vec3, std::array<float, 2>>;
+
+// A grid of columns x rows quads in the plane y = depth, spanning
+// -halfWidth..halfWidth in x and -halfHeight..halfHeight in z, with texture
+// coordinates 0..1 across it.
+inline Mesh Grid(const std::string& name, int columns, int rows, float depth, float halfWidth,
+                 float halfHeight, const std::string& material = "") {
+    return Lattice(name, rows, columns, material, [&](int i, int j) {
+        const float u = static_cast<float>(j) / static_cast<float>(columns);
+        const float v = static_cast<float>(i) / static_cast<float>(rows);
+        return LatticePoint{{(2 * u - 1) * halfWidth, depth, (1 - 2 * v) * halfHeight}, {u, 1 - v}};
+    });
+}
+
+// A torus of rings x sides quads about the z axis through centre, the texture
+// repeated uRepeat times around and vRepeat times across the tube.
+inline Mesh Torus(const std::string& name, int rings, int sides, float radius, float tube,
+                  Vec3 centre, const std::string& material = "", float uRepeat = 1,
+                  float vRepeat = 1) {
+    constexpr float kTurn = 6.28318530718f;
+    return Lattice(name, rings, sides, material, [&](int i, int j) {
+        const float a = kTurn * static_cast<float>(i) / static_cast<float>(rings);
+        const float b = kTurn * static_cast<float>(j) / static_cast<float>(sides);
+        const float r = radius + tube * std::cos(b);
+        return LatticePoint{{centre[0] + r * std::cos(a), centre[1] + r * std::sin(a),
+                             centre[2] + tube * std::sin(b)},
+                            {uRepeat * static_cast<float>(i) / static_cast<float>(rings),
+                             vRepeat * static_cast<float>(j) / static_cast<float>(sides)}};
+    });
 }
 
 // A small scene that uses every kind of chunk: two materials (one textured),

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "plugins/dots/dots_settings.h"
+#include "tests/plugins/dots/dots_kernel_frame.h"
 #include "tests/plugins/plugin_fixture.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(Dots, DrawsNothingWithoutTheBuffersOfInit) {
     s->canvas = 0x5EED0002;
     s->stamps[3] = 0x5EED0003;
     std::fill(p.input.begin(), p.input.end(), 0);
-    EXPECT_EQ(p.Render(0, 1), 0);
+    EXPECT_EQ(p.Render(0, 1), 1);  // render always reports success
     EXPECT_TRUE(All(p.output, 0xDEADBEEF));
     p.Init();
     EXPECT_EQ(p.Render(0, 1), 1);
@@ -140,7 +141,48 @@ TEST(Dots, DrawsNothingWithoutTheBuffersOfInit) {
     EXPECT_EQ(s->cellSums, 0u);
     EXPECT_EQ(s->canvas, 0u);
     for (uint32_t stamp : s->stamps) EXPECT_EQ(stamp, 0u);
-    EXPECT_EQ(p.Render(0, 1), 0);
+    std::fill(p.output.begin(), p.output.end(), 0xDEADBEEF);
+    EXPECT_EQ(p.Render(0, 1), 1);
+    EXPECT_TRUE(All(p.output, 0xDEADBEEF));
+}
+
+}  // namespace
+
+namespace {
+
+// The vector forms against the plain one: cell sizes 1 to 32, surfaces whose
+// sides are no multiple of the cell, stamps larger than the whole canvas, and
+// gradients up, down, flat and between any colours (the vector forms compute
+// the palette's entries).
+TEST(DotsKernel, VectorPathsGiveThePlainBytes) {
+    std::mt19937 random(9);
+    struct Case {
+        int64_t w, h, c, bias;
+        uint32_t low, high;
+    };
+    const Case cases[] = {
+        {320, 240, 10, 0, 0x000000, 0xFFFFFF}, {320, 240, 1, 0, 0xFFFFFF, 0x000000},
+        {37, 23, 7, -200, 0xFF0000, 0x0000FF}, {64, 48, 32, 100, 0x123456, 0x123456},
+        {5, 3, 32, 0, 0xAB102030, 0x00102030}, {17, 9, 3, 765, 0x01FE80, 0xFE017F},
+        {8, 8, 16, -765, 0x000000, 0xFFFFFF},  {1, 1, 2, 0, 0x7F7F7F, 0x808080},
+        {41, 13, 4, 12345, 0xFFFFFF, 0xFEFEFE}};
+    for (const Case& c : cases) {
+        for (int colours = 0; colours < 3; ++colours) {
+            // The case's colours, then two random pairs.
+            const uint32_t low = colours ? static_cast<uint32_t>(random()) : c.low;
+            const uint32_t high = colours ? static_cast<uint32_t>(random()) : c.high;
+            DotsKernelFrame k(c.w, c.h, c.c, c.bias, low, high, random);
+            const std::vector<uint32_t> plain = k.Run(DotsPlain);
+            SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", cell " << c.c << ", "
+                                            << std::hex << low << " to " << high);
+            EXPECT_EQ(k.Run(DotsSse2), plain);
+            EXPECT_EQ(k.Run(Dots), plain);
+            if (DotsHasAvx2()) {
+                EXPECT_EQ(k.Run(DotsAvx2), plain);
+            }
+        }
+    }
+    if (!DotsHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: its path was not run";
 }
 
 }  // namespace

@@ -153,6 +153,60 @@ TEST(ThreeDsPlayer, DamagedFilesKeepWhatWasReadAndSaySo) {
     EXPECT_EQ(p.Render(50, 100), 1);
 }
 
+// Every notice goes through the host's message box service, which the test
+// program records.
+TEST(ThreeDsPlayer, NoticesOfScenesThatCannotBePlayedWhole) {
+    const std::string huge = TempPath("huge.3ds");
+    {
+        std::ofstream f(huge, std::ios::binary);
+        f.seekp((64 << 20) + 1);
+        f.put(0);
+    }
+    sw::Scene many;
+    for (int i = 0; i < 65; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "Q%d", i);
+        many.meshes.push_back(sw::Quad(name, 0, 1));
+    }
+    many.cameras = {sw::Camera{}};
+    const std::string full = TempPath("full.3ds");
+    sw::Save(full, sw::Write(many));
+    std::vector<uint8_t> cut = sw::Write(sw::Sample(TempPath("none.bmp")));
+    cut.resize(cut.size() - 7);
+    const std::string damaged = TempPath("cut.3ds");
+    sw::Save(damaged, cut);
+
+    struct Case {
+        std::string file;
+        std::string notice;  // the start of the box's text; empty: no box
+        bool scene;
+    };
+    const Case cases[] = {
+        {huge, "3ds file too large: " + huge, false},
+        {full, full + ": more than 64 meshes in the scene; what comes before is played", true},
+        {damaged, damaged + ": damaged 3ds file: ", true},
+        {TempPath("absent.3ds"), "", false},
+    };
+    for (const Case& c : cases) {
+        RecordingMessageBoxes boxes;
+        ScopedMessageBoxes scope(&boxes);
+        PluginInstance p("generic.so", 32, 24);
+        ASSERT_TRUE(p.Loaded());
+        std::snprintf(p.Settings<GenericSettings>()->sceneFile, 256, "%s", c.file.c_str());
+        p.Init();
+        EXPECT_EQ(p.Settings<GenericSettings>()->scene != 0, c.scene) << c.file;
+        if (c.notice.empty()) {
+            EXPECT_TRUE(boxes.entries.empty()) << c.file;
+            continue;
+        }
+        ASSERT_EQ(boxes.entries.size(), 1u) << c.file;
+        EXPECT_EQ(boxes.entries[0].caption, "3DS Player");
+        EXPECT_EQ(boxes.entries[0].style, MB_OK);
+        EXPECT_EQ(boxes.entries[0].text.rfind(c.notice, 0), 0u) << boxes.entries[0].text;
+    }
+    std::remove(huge.c_str());
+}
+
 TEST(ThreeDsPlayer, HandlesFromAStoredRecordAreIgnored) {
     PluginInstance p("generic.so", 32, 24);
     ASSERT_TRUE(p.Loaded());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "plugins/generic/scene_loader.h"
 #include "tools/scene/scene_writer.h"
@@ -249,6 +250,98 @@ TEST(SceneRenderer, AChangedFrameSizeGetsFreshBuffers) {
     EXPECT_TRUE(std::all_of(rig.context.depth.begin(), rig.context.depth.end(),
                             [](float d) { return d == 0; }));
     EXPECT_EQ(small[2 * 8 + 3], 0xFF0000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A 320 x 240 frame of a scene through a fresh context, on the background.
+std::vector<uint32_t> Frame(const sw::Scene& s) {
+    const std::vector<uint8_t> bytes = sw::Write(s);
+    auto sc = std::make_unique<scene::Scene>();
+    EXPECT_EQ(scene::ReadScene(bytes.data(), bytes.size(), *sc, CoordinateTexture).status,
+              scene::LoadStatus::kComplete);
+    sc->cameras[0].fov = 90;
+    scene::RasterContext context;
+    std::vector<uint32_t> pixels(320 * 240, kBackground);
+    scene::RenderScene(*sc, context, pixels.data(), 320, 240, 0, false);
+    return pixels;
+}
+
+// 9,600 faces, far beyond the 4,096 a frame once held: the whole scene draws
+// what its two halves draw on their own.
+TEST(SceneRenderer, EveryFaceOfALargeSceneIsDrawn) {
+    sw::Scene whole;
+    whole.meshes = {sw::Grid("Grid", 80, 60, 0, 9, 6.5f)};
+    whole.cameras = {sw::Camera{}};
+    ASSERT_EQ(whole.meshes[0].faces.size(), 9600u);
+    sw::Scene first = whole, second = whole;
+    const auto& faces = whole.meshes[0].faces;
+    first.meshes[0].faces.assign(faces.begin(), faces.begin() + 4800);
+    second.meshes[0].faces.assign(faces.begin() + 4800, faces.end());
+
+    const std::vector<uint32_t> all = Frame(whole), a = Frame(first), b = Frame(second);
+    int covered = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const uint32_t either = a[i] != kBackground ? a[i] : b[i];
+        ASSERT_EQ(all[i], either) << "pixel " << i % 320 << ", " << i / 320;
+        covered += all[i] != kBackground;
+    }
+    // The grid covers 288 x 208 pixels of the frame.
+    EXPECT_GT(covered, 280 * 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The radix sort of the face list against a stable sort by key, on keys with
+// ties, both zeros, negatives, infinities and not-a-number (farthest).
+TEST(SceneRenderer, FacesSortNearestFirstAndTiesKeepSceneOrder) {
+    std::mt19937 random(3);
+    const float special[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, -1.5f, 1e-30f, -3e8f};
+    std::vector<scene::Face> faces(3000);
+    scene::RasterContext ctx;
+    ctx.faces.resize(faces.size());
+    ctx.sortScratch.resize(faces.size());
+    ctx.faceCount = faces.size();
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const uint32_t pick = random() % 10;
+        const float key = pick < 4   ? special[random() % 8]
+                          : pick < 7 ? -static_cast<float>(random() % 20) / 8
+                                     : std::ldexp(static_cast<float>(random()), -40) - 0.001f;
+        ctx.faces[i] = {key, 0, &faces[i], nullptr};
+    }
+    std::vector<scene::SortedFace> expected(ctx.faces.begin(), ctx.faces.end());
+    for (auto& f : expected)
+        if (std::isnan(f.key)) f.key = INFINITY;
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const scene::SortedFace& a, const scene::SortedFace& b) { return a.key < b.key; });
+    scene::SortFaces(ctx);
+    for (size_t i = 0; i < faces.size(); ++i) ASSERT_EQ(ctx.faces[i].face, expected[i].face) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The texel address against its plain form: coordinates in the texture and
+// far beyond it, halves (which round to even), both signs, and values that
+// are no numbers.
+TEST(SceneRenderer, TexelAddressesAreThoseOfThePlainForm) {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> near(-3, 3), far(-1e9f, 1e9f);
+    const float special[] = {0.5f / 255, 1.5f / 255, 2.5f / 255, -0.5f / 255, 1.0f, 1.5f,
+                             1e30f,      -1e30f,     INFINITY,   NAN,         0.0f, 1e-40f};
+    for (int i = 0; i < 200000; ++i) {
+        const float rz = i % 5 == 0 ? special[random() % 12] : std::ldexp(near(random), -6);
+        const float uz = i % 3 == 0 ? special[random() % 12] * rz : (i % 7 ? near : far)(random)*rz;
+        const float vz = i % 4 == 0 ? special[random() % 12] : near(random) * rz;
+        ASSERT_EQ(scene::TexelAddress(uz, vz, rz), scene::TexelAddressPlain(uz, vz, rz))
+            << uz << " " << vz << " " << rz;
+    }
 }
 
 }  // namespace

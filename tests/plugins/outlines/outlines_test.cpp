@@ -1,3 +1,9 @@
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "plugins/outlines/outlines_kernel.h"
 #include "plugins/outlines/outlines_settings.h"
 #include "tests/plugins/plugin_fixture.h"
 
@@ -67,6 +73,42 @@ TEST(Outlines, WithoutItsTableDrawsNothing) {
     s->diffTable = 0x5EED0001;
     EXPECT_EQ(p.Render(0, 1), 0);
     for (uint32_t v : p.output) EXPECT_EQ(v, 0xDEADBEEF);
+}
+
+}  // namespace
+
+namespace {
+
+// The vector loops against the plain one (with the plug-in's table) on random
+// pixels and random fourth bytes of the output, for sizes that leave every
+// kind of tail.
+TEST(OutlinesKernel, VectorPathsGiveThePlainBytes) {
+    std::vector<uint8_t> table(256 * 256);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) table[a * 256 + b] = static_cast<uint8_t>(std::abs(a - b));
+    std::mt19937 random(5);
+    const std::pair<size_t, size_t> sizes[] = {{320, 240}, {1, 9}, {3, 7}, {4, 2},
+                                               {7, 11},    {8, 3}, {9, 9}, {17, 5},
+                                               {33, 4},    {5, 1}, {0, 3}};
+    for (const auto& [w, h] : sizes) {
+        std::vector<uint32_t> input(w * h), before(w * h);
+        // Bytes near each other as well as far apart, so that sums saturate or not.
+        for (uint32_t& v : input)
+            v = random() % 3 ? static_cast<uint32_t>(random())
+                             : 0x80808080u ^ (random() & 0x0F0F0F0Fu);
+        for (uint32_t& v : before) v = static_cast<uint32_t>(random());
+        std::vector<uint32_t> plain = before, sse2 = before, avx2 = before, best = before;
+        OutlinesPlain(input.data(), plain.data(), w, h, table.data());
+        OutlinesSse2(input.data(), sse2.data(), w, h);
+        Outlines(input.data(), best.data(), w, h);
+        EXPECT_EQ(sse2, plain) << w << " x " << h;
+        EXPECT_EQ(best, plain) << w << " x " << h;
+        if (OutlinesHasAvx2()) {
+            OutlinesAvx2(input.data(), avx2.data(), w, h);
+            EXPECT_EQ(avx2, plain) << w << " x " << h;
+        }
+    }
+    if (!OutlinesHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor: its path was not run";
 }
 
 }  // namespace

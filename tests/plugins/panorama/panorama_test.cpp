@@ -75,6 +75,43 @@ TEST(Panorama, ScrollsHorizontallyAcrossThePicture) {
     }
 }
 
+// The offset is trunc(range x t) with the exact product of the single-precision
+// t: 320 x 0.7f is 223.99999 (single precision rounds it to 224).
+TEST(Panorama, OffsetIsTheExactProductTruncated) {
+    std::vector<uint32_t> columns(640);
+    for (uint32_t x = 0; x < 640; ++x) columns[x] = x;
+    const std::string file = WriteBmp("panorama_columns.bmp", 640, 1, columns);
+    struct Case {
+        int32_t forward, position, length, offset;
+    };
+    const Case cases[] = {
+        {1, 7, 10, 223}, {1, 9, 10, 287}, {1, 13, 20, 207},     {0, 3, 10, 223},
+        {0, 1, 20, 303}, {1, 0, 10, 0},   {1, 10, 10, 320},     {1, 5, 10, 160},
+        {0, 10, 10, 0},  {1, 1, 3000, 0}, {1, 2999, 3000, 319},
+    };
+    PluginInstance p("panorama.so", 320, 1);
+    ASSERT_TRUE(p.Loaded());
+    auto* s = p.Settings<PanoramaSettings>();
+    std::strcpy(s->pictureFile, file.c_str());
+    p.Init();
+    for (const Case& c : cases) {
+        s->forward = c.forward;
+        EXPECT_EQ(p.Render(c.position, c.length), 1);
+        EXPECT_EQ(p.output[0], static_cast<uint32_t>(c.offset))
+            << "forward " << c.forward << " at " << c.position << "/" << c.length;
+        EXPECT_EQ(p.output[319], static_cast<uint32_t>(c.offset + 319));
+    }
+    // Vertical scrolling forms its first row the same way.
+    PluginInstance v("panorama.so", 1, 320);
+    ASSERT_TRUE(v.Loaded());
+    auto* sv = v.Settings<PanoramaSettings>();
+    std::strcpy(sv->pictureFile, WriteBmp("panorama_rows.bmp", 1, 640, columns).c_str());
+    sv->vertical = 1;
+    v.Init();
+    v.Render(7, 10);
+    EXPECT_EQ(v.output[0], 223u);
+}
+
 TEST(Panorama, ScrollsVertically) {
     const std::string file = WriteNumberedBmp("panorama_4x6.bmp", 4, 6);
     PluginInstance p("panorama.so", 4, 2);

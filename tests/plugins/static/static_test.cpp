@@ -2,8 +2,8 @@
 #include <fstream>
 
 #include "platform/ui/message_box.h"
-#include "plugin_fixture.h"
 #include "plugins/static/static_settings.h"
+#include "tests/plugins/plugin_fixture.h"
 
 namespace {
 
@@ -113,12 +113,23 @@ TEST(StaticBackground, AHandleCopiedFromAnotherRecordCountsAsNone) {
     EXPECT_EQ(a.output[0], 0xFFu);  // a's picture is still there
 }
 
-TEST(StaticBackground, EmptySurfaceWritesNothing) {
-    PluginInstance p("static.so", 0, 0);
-    ASSERT_TRUE(p.Loaded());
-    p.Init();
-    EXPECT_EQ(p.Render(0, 1), 1);
-    EXPECT_EQ(p.result.word[0], 0);
+TEST(StaticBackground, EmptySurfaceWritesNothingAndKeepsThePicture) {
+    const std::string file = testing::TempDir() + "static_kept.bmp";
+    WriteTinyBmp(file);
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{0, 2}, std::pair{4, 0}}) {
+        PluginInstance p("static.so", width, height);
+        ASSERT_TRUE(p.Loaded());
+        auto* s = p.Settings<StaticSettings>();
+        std::strcpy(s->pictureFile, file.c_str());
+        s->usePicture = 1;
+        p.Init();
+        EXPECT_EQ(p.Render(0, 1), 1);
+        EXPECT_EQ(p.result.word[0], 0);
+        p.Done();
+        // The setting survives an init that had no surface to load it for.
+        EXPECT_EQ(s->usePicture, 1) << width << " x " << height;
+        EXPECT_STREQ(s->pictureFile, file.c_str()) << width << " x " << height;
+    }
 }
 
 }  // namespace
