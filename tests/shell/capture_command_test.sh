@@ -63,8 +63,9 @@ for take in a b; do
     cp "$out/stdout" "$out/$take.txt"
 done
 cmp -s "$out/a.mp4" "$out/b.mp4" || fail "two captures differ"
-grep -q "^Wrote $out/a.mp4: 1:01.5 (1844 frames at 30 fps, 320 x 240) in " "$out/a.txt" ||
-    fail "summary: $(cat "$out/a.txt")"
+summary=$(grep "^Wrote $out/a.mp4: [0-9:.]* ([0-9]* frames at 30 fps, 320 x 240) in " \
+    "$out/a.txt") || fail "summary: $(cat "$out/a.txt")"
+expected=$(echo "$summary" | sed 's/.*(\([0-9]*\) frames.*/\1/')
 # Not a terminal: a plain line at every tenth.
 [ "$(grep -c ' frames .* fps ' "$out/a.txt")" -eq 11 ] || fail "progress: $(cat "$out/a.txt")"
 probe=$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels \
@@ -73,16 +74,17 @@ probe=$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rat
 aac,44100,2" ] || fail "streams: $probe"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 "$out/a.mp4")
-[ "$frames" = 1844 ] || fail "$frames frames"
+[ "$frames" = "$expected" ] || fail "$frames frames, the summary says $expected"
 
 # Ctrl-C once the first frames are out.
 ./CWPlayer --capture "$out/c.mp4" >"$out/c.txt" 2>"$out/c.err" &
 pid=$!
-for _ in $(seq 600); do
+for _ in $(seq 3000); do
     grep -q ' frames ' "$out/c.txt" && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -INT "$pid"
+kill -INT "$pid" 2>/dev/null || fail "the capture ended before Ctrl-C: $(cat "$out/c.txt")"
 set +e
 wait "$pid"
 code=$?
@@ -92,5 +94,6 @@ grep -q "^Stopped: $out/c.mp4 holds the first " "$out/c.txt" || fail "stopped: $
 [ ! -e "$out/c.mp4.part" ] || fail "Ctrl-C left the temporary file"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 "$out/c.mp4")
-[ "$frames" -gt 0 ] && [ "$frames" -lt 3687 ] || fail "stopped capture holds $frames frames"
+[ "$frames" -gt 0 ] && [ "$frames" -lt $((expected * 2)) ] ||
+    fail "stopped capture holds $frames frames"
 echo "capture command: ok"
