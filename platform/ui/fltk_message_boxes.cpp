@@ -41,6 +41,15 @@ bool IconFor(int style, IconLook* look) {
     }
 }
 
+// The box's owner when it is one of the program's shown windows; a value that
+// is not (a plug-in may hand back anything) counts as none.
+const Fl_Window* OwnerWindow() {
+    const void* owner = MessageOwner();
+    for (Fl_Window* w = Fl::first_window(); owner && w; w = Fl::next_window(w))
+        if (w == owner) return w;
+    return nullptr;
+}
+
 }  // namespace
 
 MessageDialog::MessageDialog(const std::string& text, const std::string& caption, int style) {
@@ -103,8 +112,11 @@ MessageDialog::MessageDialog(const std::string& text, const std::string& caption
     window_->set_modal();
     // Escape and the window's close box give the answer that does nothing.
     window_->callback(Closed, this);
-    // Centred on the screen.
-    window_->position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
+    // Centred over the window it belongs to, else on the screen.
+    if (const Fl_Window* owner = OwnerWindow())
+        window_->position(owner->x() + (owner->w() - w) / 2, owner->y() + (owner->h() - h) / 2);
+    else
+        window_->position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
 }
 
 MessageDialog::~MessageDialog() = default;

@@ -20,7 +20,7 @@ int HeadlessMessageBoxes::Show(const std::string& text, const std::string& capti
 }
 
 int RecordingMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
-    entries.push_back({text, caption, style});
+    entries.push_back({text, caption, style, MessageOwner()});
     return IsQuestion(style) ? answer : IDOK;
 }
 
@@ -44,8 +44,25 @@ const char* ApplicationTitle() {
     return "Mirador 77";
 }
 
+namespace {
+const void* currentOwner = nullptr;
+}  // namespace
+
 int ShowMessage(const std::string& text, const std::string& caption, int style) {
     return CurrentMessageBoxes().Show(text, caption, style);
+}
+
+int ShowOwnedMessage(const void* owner, const std::string& text, const std::string& caption,
+                     int style) {
+    const void* previous = currentOwner;
+    currentOwner = owner;
+    const int answer = CurrentMessageBoxes().Show(text, caption, style);
+    currentOwner = previous;
+    return answer;
+}
+
+const void* MessageOwner() {
+    return currentOwner;
 }
 
 void ShowNotice(const std::string& text) {

@@ -35,6 +35,7 @@ public:
         std::string text;
         std::string caption;
         int style;
+        const void* owner = nullptr;  // the window the box belongs to, if any
         bool operator==(const Entry&) const = default;
     };
     int Show(const std::string& text, const std::string& caption, int style) override;
@@ -62,5 +63,11 @@ private:
 const char* ApplicationTitle();
 
 int ShowMessage(const std::string& text, const std::string& caption, int style);
+// A box that belongs to a window of the program (owner: the toolkit's window,
+// as the program handed it out; null for none).
+int ShowOwnedMessage(const void* owner, const std::string& text, const std::string& caption,
+                     int style);
+// The owner of the box being shown, or null.
+const void* MessageOwner();
 // A simple notice: OK, no icon, the application's title as caption.
 void ShowNotice(const std::string& text);

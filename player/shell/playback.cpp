@@ -6,6 +6,7 @@
 #include "platform/display/display_device.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
+#include "player/shell/host_message_box.h"
 #include "player/shell/main_form.h"
 
 namespace {
@@ -31,6 +32,8 @@ void TForm1::ProcessMessages() {
 }
 
 void TForm1::PlaySequence() {
+    // A plug-in's notice must not stop the show.
+    const PluginNoticesToStandardError notices;
     TSequence* sequence = player ? player->sequence : nullptr;
     const int32_t s = sequence ? sequence->StartPosition() : -1;
     const int32_t e = sequence ? sequence->EndPosition() : -1;
