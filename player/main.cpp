@@ -1,5 +1,6 @@
 // CWPlayer: the launcher, or with --headless (or without a display) the same
 // start-up work printed to the terminal.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -12,7 +13,14 @@ int main(int argc, char** argv) {
     bool headless = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0) headless = true;
-    if (!headless && !FltkLauncherUi::DisplayAvailable()) headless = true;
+    if (!headless) {
+        const std::string problem = FltkLauncherUi::DisplayProblem();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "No display found (%s): the start-up runs headless.\n",
+                         problem.c_str());
+            headless = true;
+        }
+    }
 
     std::unique_ptr<LauncherUi> ui;
     FltkMessageBoxes dialogs;

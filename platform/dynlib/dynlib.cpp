@@ -19,6 +19,13 @@ void FreeLibraryFile(LibraryHandle library) {
     if (library) dlclose(library);
 }
 
+bool LibraryIsLoaded(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return false;
+    dlclose(library);
+    return true;
+}
+
 void* FindExport(LibraryHandle library, const char* name) {
     if (!library || !name) return nullptr;
     return dlsym(library, name);

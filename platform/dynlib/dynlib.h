@@ -10,10 +10,13 @@ using LibraryHandle = void*;
 const char* LibrarySuffix();
 
 // Loads the library (a bare name goes through the normal search, which
-// includes the program's RUNPATH); null when it does not load. Libraries are
-// never unloaded by the player.
+// includes the program's RUNPATH); null when it does not load.
 LibraryHandle LoadLibraryFile(const std::string& path);
+// Closes a library that was loaded (null is ignored); the player closes the
+// libraries it rejects and keeps the others until it ends.
 void FreeLibraryFile(LibraryHandle library);
+// True when the library at path is loaded in this process.
+bool LibraryIsLoaded(const std::string& path);
 
 // The address of an exported function or data symbol, or null.
 void* FindExport(LibraryHandle library, const char* name);

@@ -82,12 +82,16 @@ FltkLauncherUi::~FltkLauncherUi() {
 }
 
 bool FltkLauncherUi::DisplayAvailable() {
+    return DisplayProblem().empty();
+}
+
+std::string FltkLauncherUi::DisplayProblem() {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
+    if (!display || !*display) return "DISPLAY is not set";
     Display* d = XOpenDisplay(display);
-    if (!d) return false;
+    if (!d) return std::string("cannot open display ") + display;
     XCloseDisplay(d);
-    return true;
+    return {};
 }
 
 void FltkLauncherUi::Create(const FormSpec& form, const std::vector<ControlSpec>& controls,
@@ -296,13 +300,19 @@ void FltkLauncherUi::Quit() {
 }
 
 void FltkLauncherUi::SetMaximised(bool maximised) {
-    if (!window_) return;
+    if (!window_ || maximised == maximised_) return;
     if (maximised) {
+        // The normal place and size come back when the window is restored.
+        normal_ = {window_->x(), window_->y(), window_->w(), window_->h()};
         int x, y, w, h;
         Fl::screen_work_area(x, y, w, h);
         window_->size_range(1, 1);
         window_->resize(x, y, w, h);
+    } else {
+        window_->resize(normal_.x, normal_.y, normal_.w, normal_.h);
+        window_->size_range(normal_.w, normal_.h, normal_.w, normal_.h);
     }
+    maximised_ = maximised;
     Fl::check();
 }
 

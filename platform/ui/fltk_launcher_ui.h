@@ -17,6 +17,8 @@ public:
 
     // True when a display can be opened.
     static bool DisplayAvailable();
+    // Why no display can be opened; empty when one can.
+    static std::string DisplayProblem();
 
     void Create(const FormSpec& form, const std::vector<ControlSpec>& controls,
                 LauncherEvents* events) override;
@@ -58,6 +60,11 @@ private:
     std::map<const Fl_Widget*, int> ids_;
     std::map<int, std::string> labels_;
     LauncherEvents* events_ = nullptr;
+    struct Geometry {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    Geometry normal_;  // the window's place before it was maximised
+    bool maximised_ = false;
     bool timerEnabled_ = false;
     double interval_ = 0.5;
     bool quit_ = false;

@@ -46,6 +46,24 @@ bool SettingsSizeHoldsSlots(const PluginInfo& info) {
 }  // namespace
 
 int32_t TPlugin::Load(LoadImageProc loadImage, ImageFilterProc imageFilter) {
+    if (LoadChecked(loadImage, imageFilter)) return 1;
+    // A rejected library is closed: nothing of it stays bound, and a later
+    // load of a library with the same internal name gets its own.
+    FreeLibraryFile(library);
+    library = nullptr;
+    pluginto = nullptr;
+    handshake = nullptr;
+    aboutdialog = nullptr;
+    editdialog = nullptr;
+    init = nullptr;
+    render = nullptr;
+    done = nullptr;
+    newdata = nullptr;
+    icon = nullptr;
+    return 0;
+}
+
+int32_t TPlugin::LoadChecked(LoadImageProc loadImage, ImageFilterProc imageFilter) {
     library = LoadLibraryFile(path);
     if (!library) {
         SetError("could not load dll.");

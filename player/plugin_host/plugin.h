@@ -15,7 +15,8 @@ public:
     TPlugin& operator=(const TPlugin&) = delete;
 
     // Loads and checks the library at `path`, handing the two host callbacks
-    // to its handshake; 1, or 0 with the error text set.
+    // to its handshake; 1, or 0 with the error text set and the library
+    // closed again.
     int32_t Load(LoadImageProc loadImage, ImageFilterProc imageFilter);
     // Looks up name, then "_" + name, then name + "_"; records the error text
     // when none exists.
@@ -39,4 +40,7 @@ public:
     int32_t kind = 0;                                               // 0 effect, 1 fader
     std::string errorText;
     bool errorFlag = false;
+
+private:
+    int32_t LoadChecked(LoadImageProc loadImage, ImageFilterProc imageFilter);
 };

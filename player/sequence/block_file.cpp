@@ -154,51 +154,67 @@ int32_t TEffectBlock::Write() {
 }
 
 int32_t TEffectBlock::Read() {
+    readProblem.clear();
+    auto fail = [this](std::string problem) {
+        readProblem = std::move(problem);
+        return 0;
+    };
+    constexpr const char* kDoNotFit = "Its settings do not fit the block.";
     FILE* f = owner ? owner->stream : nullptr;
-    if (!f) return 0;
+    if (!f) return fail("The file is not open.");
     // A block read from a file is bounded by its declared size; one made in
     // memory by what the file holds from here on.
     const int64_t here = ftell(f);
     const int64_t available = loaded ? totalSize - 8 : owner->fileSize - here;
-    if (here < 0 || available < 4) return 0;
+    if (here < 0 || available < 4) return fail(kDoNotFit);
     int32_t marker = 0;
-    if (!ReadWord(f, &marker)) return 0;
+    if (!ReadWord(f, &marker)) return fail(kDoNotFit);
     std::vector<uint8_t> payload;
     if (marker == -1) {
         int32_t length = 0;
-        if (available < 8 || !ReadWord(f, &length)) return 0;
-        if (length < kEffectFixedSize || length > kMaxPayload) return 0;
+        if (available < 8 || !ReadWord(f, &length)) return fail(kDoNotFit);
         const int64_t packedSize = available - 8;
-        if (packedSize < 0 || here + 8 + packedSize > owner->fileSize) return 0;
+        if (here + 8 + packedSize > owner->fileSize) return fail(kDoNotFit);
+        const std::string stated = "Its stated length of " + std::to_string(length) + " bytes";
         // A three-byte token stands for at most 63 bytes.
-        if (length > packedSize * 21) return 0;
+        if (length < kEffectFixedSize || length > kMaxPayload || length > packedSize * 21)
+            return fail(stated + " is impossible for a block of " +
+                        std::to_string(totalSize > 0 ? totalSize : available + 8) + " bytes.");
         std::vector<uint8_t> packed(static_cast<size_t>(packedSize));
-        if (packedSize > 0 && fread(packed.data(), packed.size(), 1, f) != 1) return 0;
+        if (packedSize > 0 && fread(packed.data(), packed.size(), 1, f) != 1)
+            return fail(kDoNotFit);
         payload.assign(static_cast<size_t>(length), 0);
-        if (Unpack(packed.data(), packed.size(), payload.data(), payload.size()) != length)
-            return 0;
+        const int64_t unpacked =
+            Unpack(packed.data(), packed.size(), payload.data(), payload.size());
+        if (unpacked < 0)
+            return fail(
+                "Its packed data is broken: a copy reaches before the start of the "
+                "data, or the data ends inside a copy.");
+        if (unpacked != length)
+            return fail(stated + " is more than its packed data holds (" +
+                        std::to_string(unpacked) + " bytes).");
+        const int32_t settingsSize = LoadWord(payload.data() + 260);
+        if (settingsSize < 0 || settingsSize > length - kEffectFixedSize)
+            return fail(stated + " does not hold the " + std::to_string(settingsSize) +
+                        " bytes of settings it describes.");
     } else {
         // Unpacked form: the payload follows the block header directly.
-        if (fseek(f, here, SEEK_SET) != 0) return 0;
-        if (available < kEffectFixedSize) return 0;
+        if (fseek(f, here, SEEK_SET) != 0) return fail(kDoNotFit);
+        if (available < kEffectFixedSize) return fail(kDoNotFit);
         payload.resize(kEffectFixedSize);
-        if (fread(payload.data(), kEffectFixedSize, 1, f) != 1) return 0;
+        if (fread(payload.data(), kEffectFixedSize, 1, f) != 1) return fail(kDoNotFit);
         const int32_t settingsSize = LoadWord(payload.data() + 260);
         if (settingsSize < 0 || settingsSize > available - kEffectFixedSize ||
             settingsSize > kMaxPayload)
-            return 0;
+            return fail(kDoNotFit);
         payload.resize(static_cast<size_t>(kEffectFixedSize) + settingsSize);
         if (settingsSize > 0 &&
             fread(payload.data() + kEffectFixedSize, static_cast<size_t>(settingsSize), 1, f) != 1)
-            return 0;
+            return fail(kDoNotFit);
     }
     LoadInfo(payload.data(), &info);
     int32_t* words[7] = {&start, &end, &enabled, &opacity, &blendMode, &pluginKind, &trackNumber};
     for (int k = 0; k < 7; ++k) *words[k] = LoadWord(payload.data() + 280 + 4 * k);
-    // The settings the record claims must be in the payload.
-    if (info.settingsSize < 0 ||
-        info.settingsSize > static_cast<int64_t>(payload.size()) - kEffectFixedSize)
-        return 0;
     settings.assign(payload.begin() + kEffectFixedSize,
                     payload.begin() + kEffectFixedSize + info.settingsSize);
     return 1;
@@ -290,11 +306,13 @@ void TBlockFile::Add(TBlock* block) {
     TBlockFile* file = block->owner;
     if (!file->firstBlock) {
         file->firstBlock = block;
+        file->lastBlock = block;
         return;
     }
-    TBlock* last = file->firstBlock;
+    TBlock* last = file->lastBlock ? file->lastBlock : file->firstBlock;
     while (last->next) last = last->next;
     last->next = block;
+    file->lastBlock = block;
 }
 
 int32_t TBlockFile::WriteAll() {
@@ -305,22 +323,41 @@ int32_t TBlockFile::WriteAll() {
 }
 
 int32_t TBlockFile::ReadDirectory() {
+    damage = DirectoryDamage();
     if (!stream) return 0;
     fseek(stream, 0, SEEK_SET);
-    TBlock* last = firstBlock;
+    TBlock* last = lastBlock ? lastBlock : firstBlock;
     while (last && last->next) last = last->next;
     size_t blocks = 0;
     int64_t position = 0;
-    int32_t result = 1;
-    while (position + 8 <= fileSize) {
+    // Every block must lie whole inside the file; the scan ends at the first
+    // that does not, keeping the blocks before it.
+    while (position < fileSize) {
         int32_t blockKind = 0;
         int32_t size = 0;
-        if (fseek(stream, static_cast<long>(position), SEEK_SET) != 0 ||
-            !ReadWord(stream, &blockKind) || !ReadWord(stream, &size))
+        if (position + 8 > fileSize) {
+            damage = {position, "the file ends inside a block header"};
             break;
-        // An unknown kind, or a size that the file does not hold, ends the scan.
-        if (size < 8 || position + size > fileSize || ++blocks > kMaxBlocks) {
-            result = 0;
+        }
+        if (fseek(stream, static_cast<long>(position), SEEK_SET) != 0 ||
+            !ReadWord(stream, &blockKind) || !ReadWord(stream, &size)) {
+            damage = {position, "a block header cannot be read"};
+            break;
+        }
+        if (size < 8) {
+            damage = {position, size == 0 ? "a block of size 0"
+                                          : "a block of size " + std::to_string(size) +
+                                                ", smaller than its own header"};
+            break;
+        }
+        if (position + size > fileSize) {
+            damage = {position, "a block of " + std::to_string(size) +
+                                    " bytes, of which the file holds " +
+                                    std::to_string(fileSize - position)};
+            break;
+        }
+        if (++blocks > kMaxBlocks) {
+            damage = {position, "more than " + std::to_string(kMaxBlocks) + " blocks"};
             break;
         }
         TBlock* block = nullptr;
@@ -338,7 +375,7 @@ int32_t TBlockFile::ReadDirectory() {
                 break;
         }
         if (!block) {
-            result = 0;
+            damage = {position, "a block of unknown kind " + std::to_string(blockKind)};
             break;
         }
         block->loaded = 1;
@@ -352,15 +389,15 @@ int32_t TBlockFile::ReadDirectory() {
         last = block;
         position += size;
     }
-    if (result) {
-        for (TBlock* block = firstBlock; block; block = block->next) {
-            if (block->kind != kDataBlock || !block->loaded) continue;
-            fseek(stream, static_cast<long>(block->bodyPosition), SEEK_SET);
-            block->Read();
-        }
+    lastBlock = last;
+    // The names of the embedded files found, also when the scan ended early.
+    for (TBlock* block = firstBlock; block; block = block->next) {
+        if (block->kind != kDataBlock || !block->loaded) continue;
+        fseek(stream, static_cast<long>(block->bodyPosition), SEEK_SET);
+        block->Read();
     }
     fseek(stream, 0, SEEK_SET);
-    return result;
+    return damage.offset < 0 ? 1 : 0;
 }
 
 TBlock* TBlockFile::FindFirst(int32_t blockKind) {

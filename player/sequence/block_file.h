@@ -64,6 +64,8 @@ public:
     int32_t pluginKind = 0;  // 0 effect, 1 fader; written, not read back
     int32_t trackNumber = -1;
     std::vector<uint8_t> settings;  // info.settingsSize bytes
+    // Why the last Read failed, as the user is told; empty after a good read.
+    std::string readProblem;
 };
 
 class TDataBlock : public TBlock {
@@ -85,6 +87,12 @@ struct FoundData {
     int32_t dataLength = 0;  // bytes of the embedded file (checked against the block)
 };
 
+// Where and why a directory scan stopped before the end of the file.
+struct DirectoryDamage {
+    int64_t offset = -1;  // bytes before it are whole; -1: no damage
+    std::string cause;
+};
+
 class TBlockFile : public PictureSource {
 public:
     TBlockFile() = default;
@@ -98,6 +106,8 @@ public:
     // Appends block (owned from now on) to its owner's chain.
     static void Add(TBlock* block);
     int32_t WriteAll();
+    // Builds the chain from the file. 0 when the scan stopped before the end
+    // of the file (see damage); the blocks before stay usable either way.
     int32_t ReadDirectory();
     TBlock* FindFirst(int32_t kind);
     TBlock* FindNext(int32_t kind);
@@ -111,5 +121,7 @@ public:
     FILE* stream = nullptr;
     TBlock* firstBlock = nullptr;
     TBlock* cursor = nullptr;
+    TBlock* lastBlock = nullptr;  // the chain's end, so that Add does not walk it
     int64_t fileSize = 0;
+    DirectoryDamage damage;  // set by ReadDirectory
 };

@@ -73,7 +73,7 @@ RenderResult TPlayer::RenderEffect(TDib* target, TEffect* effect, int32_t positi
     params.inputDc = reinterpret_cast<intptr_t>(frame->dc);
     params.outputPixels = reinterpret_cast<intptr_t>(target->pixels);
     params.outputDc = reinterpret_cast<intptr_t>(target->dc);
-    params.time = position - effect->SpanStart();
+    params.time = ClampToPosition(int64_t{position} - effect->SpanStart());
     params.duration = effect->SpanLength();
     params.time2 = params.time;
     params.duration2 = params.duration;
@@ -101,8 +101,8 @@ RenderResult TPlayer::RenderFader(TDib* sourceA, TDib* sourceB, int32_t position
     params.sourceADc = reinterpret_cast<intptr_t>(sourceA->dc);
     params.sourceBPixels = reinterpret_cast<intptr_t>(sourceB->pixels);
     params.sourceBDc = reinterpret_cast<intptr_t>(sourceB->dc);
-    params.time = position - fader->start;
-    params.duration = fader->end - fader->start;
+    params.time = ClampToPosition(int64_t{position} - fader->start);
+    params.duration = ClampToPosition(int64_t{fader->end} - fader->start);
     params.time2 = params.time;
     params.duration2 = params.duration;
     params.result = reinterpret_cast<intptr_t>(&result);

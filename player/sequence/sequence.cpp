@@ -1,5 +1,7 @@
 #include "player/sequence/sequence.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +17,10 @@ PluginSettings* AllocateSettings(int32_t size) {
 
 void FreeSettings(PluginSettings* settings) {
     std::free(settings);
+}
+
+int32_t ClampToPosition(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // ---- TSequence
@@ -207,9 +213,11 @@ void TEffect::Remove() {
 }
 
 void TEffect::Fit() {
-    if (prev && prev->end >= start) start = prev->end + 1;
+    // In 64 bits: an end at the limit of the range leaves no room after it,
+    // and the start stays at the limit.
+    if (prev && prev->end >= start) start = ClampToPosition(int64_t{prev->end} + 1);
     if (start < 0) start = 0;
-    if (next && next->start <= end) end = next->start - 1;
+    if (next && next->start <= end) end = ClampToPosition(int64_t{next->start} - 1);
 }
 
 void TEffect::BindPlugin(TPluginManager* manager, int32_t index) {
@@ -230,12 +238,12 @@ int32_t TEffect::SpanStart() const {
 }
 
 int32_t TEffect::SpanLength() const {
-    int32_t length = end - start;
-    if (prev && prev->IsFader()) length += prev->end - prev->start;
-    if (next && next->IsFader()) length += next->end - next->start;
-    return length;
+    int64_t length = int64_t{end} - start;
+    if (prev && prev->IsFader()) length += int64_t{prev->end} - prev->start;
+    if (next && next->IsFader()) length += int64_t{next->end} - next->start;
+    return ClampToPosition(length);
 }
 
 int32_t TEffect::GapLength() const {
-    return next ? end - start : 65535;
+    return next ? ClampToPosition(int64_t{end} - start) : 65535;
 }

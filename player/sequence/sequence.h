@@ -13,6 +13,10 @@ class TPlugin;
 class TPluginManager;
 class TSequence;
 
+// Told how many of a file's effects a load has read (every so often, and once
+// at the end), so a long load can show its progress.
+using LoadProgress = std::function<void(int32_t read, int32_t total)>;
+
 class TTrack {
 public:
     explicit TTrack(TSequence* sequence);
@@ -90,10 +94,13 @@ public:
     TTrack* AppendTrack();
 
     // Fills this fresh sequence from a sequence file, matching every stored
-    // effect to a plug-in of manager; keeps the file open. 1 or 0.
-    int32_t Load(const char* path, TPluginManager* manager);
+    // effect to a plug-in of manager; keeps the file open. 1, or 0 when the
+    // file did not load whole: a damaged file keeps (and keeps open) what
+    // came before the damage, other failures keep the effects made before.
+    int32_t Load(const char* path, TPluginManager* manager, const LoadProgress& progress = {});
     // Writes the sequence; ".cwk" (and ".cwc") the compiled form with the
-    // pictures embedded. 1 written, 2 declined, 0 failed.
+    // pictures embedded. 1 written, 2 declined, 0 failed (an existing file
+    // is then left as it was).
     int32_t Save(const char* path);
 
     void* box = nullptr;   // editor
@@ -114,3 +121,6 @@ public:
 // leading words); freed with FreeSettings.
 PluginSettings* AllocateSettings(int32_t size);
 void FreeSettings(PluginSettings* settings);
+
+// A 64-bit difference or sum of positions, clamped to the position range.
+int32_t ClampToPosition(int64_t value);

@@ -1,21 +1,28 @@
 // Loading and saving sequences as block files.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/block_file.h"
 #include "player/sequence/sequence.h"
+#include "replacing_file.h"
 
 namespace {
 
 constexpr int32_t kFormatVersion = 4;
 // More tracks than any editor makes; a larger count is a damaged file.
 constexpr int32_t kMaxTracks = 256;
+// How many effects a load reads between two progress reports.
+constexpr int32_t kProgressStep = 1024;
 // Embedded pictures are read whole; anything larger is not a picture here.
 constexpr long kMaxEmbeddedFile = 64L << 20;
 
@@ -61,9 +68,14 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
     return ok;
 }
 
+// "1 effect", "3 effects".
+std::string Count(int32_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
-int32_t TSequence::Load(const char* path, TPluginManager* manager) {
+int32_t TSequence::Load(const char* path, TPluginManager* manager, const LoadProgress& progress) {
     delete blockFile;
     blockFile = new TBlockFile();
     auto fail = [this]() {
@@ -93,18 +105,40 @@ int32_t TSequence::Load(const char* path, TPluginManager* manager) {
     rate = header->rate;
     while (trackCount < header->trackCount) AppendTrack();
 
+    // The tracks by stored number + 1, and per track its effects by start, so
+    // that placing an effect does not walk the chain: the reader meets the
+    // effects of a saved file in order, each after the last of its track.
+    std::vector<TTrack*> tracks;
+    for (TTrack* t = firstTrack; t; t = t->next) tracks.push_back(t);
+    std::vector<std::map<int32_t, TEffect*>> byStart(tracks.size());
+    std::vector<TEffect*> lastOf(tracks.size(), nullptr);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        for (TEffect* e = tracks[i]->firstEffect; e; e = e->next) {
+            byStart[i].insert_or_assign(e->start, e);
+            lastOf[i] = e;
+        }
+    }
+    int32_t total = 0;
+    for (TBlock* b = blockFile->firstBlock; b; b = b->next) total += b->kind == kEffectBlock;
+    int32_t read = 0;
+    int32_t kept = 0;
+    int32_t leftOut = 0;
+
     for (auto* block = static_cast<TEffectBlock*>(blockFile->FindFirst(kEffectBlock)); block;
          block = static_cast<TEffectBlock*>(blockFile->FindNext(kEffectBlock))) {
+        if (progress && read % kProgressStep == 0) progress(read, total);
+        ++read;
         if (!block->Read()) {
-            ShowMessage("Error: Damaged effect block. Its settings do not fit the block.",
-                        "Load...", MB_ICONEXCLAMATION);
+            ShowMessage("Error: Damaged effect block. " + block->readProblem, "Load...",
+                        MB_ICONEXCLAMATION);
             return fail();
         }
-        TTrack* track = TrackAtStoredIndex(block->trackNumber);
-        if (!track) {
+        const int64_t index = int64_t{block->trackNumber} + 1;
+        if (index < 0 || index >= static_cast<int64_t>(tracks.size())) {
             ShowMessage("Error: Illegal track number.", "Load...", MB_ICONEXCLAMATION);
             return fail();
         }
+        TTrack* track = tracks[static_cast<size_t>(index)];
         TPlugin* plugin = manager ? manager->Find(&block->info) : nullptr;
         if (!plugin) {
             ShowMessage("Error: Plugin not found.", block->info.name, MB_ICONEXCLAMATION);
@@ -123,8 +157,48 @@ int32_t TSequence::Load(const char* path, TPluginManager* manager) {
                                      static_cast<size_t>(plugin->info.settingsSize)));
         effect->settings->changed = 1;
         effect->settings->reserved = 0;
-        effect->InsertAfter(track->EffectBefore(effect->start));
+        // After the last effect whose start is at or before this one's
+        // (EffectBefore), then fitted between its neighbours.
+        auto& starts = byStart[static_cast<size_t>(index)];
+        TEffect*& last = lastOf[static_cast<size_t>(index)];
+        TEffect* before = nullptr;
+        if (last && last->start <= effect->start) {
+            before = last;
+        } else {
+            const auto above = starts.upper_bound(effect->start);
+            if (above != starts.begin()) before = std::prev(above)->second;
+        }
+        effect->InsertAfter(before);
         effect->Fit();
+        // One that Fit leaves empty or overlapping has no room on its track.
+        if (effect->start > effect->end || (effect->prev && effect->prev->end >= effect->start) ||
+            (effect->next && effect->next->start <= effect->end)) {
+            effect->Remove();
+            ++leftOut;
+            continue;
+        }
+        starts.insert_or_assign(starts.end(), effect->start, effect);
+        if (!effect->next) last = effect;
+        ++kept;
+    }
+    if (progress && total > 0) progress(total, total);
+    if (leftOut > 0)
+        ShowMessage("Left out " + Count(leftOut, "effect") +
+                        " that ended before they started or had no room between the effects "
+                        "around them.",
+                    "Load...", MB_ICONEXCLAMATION);
+    const DirectoryDamage& damage = blockFile->damage;
+    if (damage.offset >= 0) {
+        int32_t embedded = 0;
+        for (TBlock* b = blockFile->firstBlock; b; b = b->next)
+            embedded += b->kind == kDataBlock && static_cast<TDataBlock*>(b)->name[0] != 0;
+        ShowMessage("This file is damaged after byte " + std::to_string(damage.offset) + " (" +
+                        damage.cause + "). Kept what comes before it: " + Count(kept, "effect") +
+                        " and " + Count(embedded, "embedded file") +
+                        "; the rest of the file is lost.",
+                    "Load...", MB_ICONEXCLAMATION);
+        // The file did not load whole; what it kept stays, with its pictures.
+        return 0;
     }
     return 1;
 }
@@ -143,29 +217,39 @@ int32_t TSequence::Save(const char* path) {
     delete blockFile;
     blockFile = new TBlockFile();
     auto drop = [this]() {
+        if (blockFile) blockFile->stream = nullptr;  // the replacing file owns it
         delete blockFile;
         blockFile = nullptr;
     };
+    bool existed = false;
     if (FILE* existing = fopen(path, "rb")) {
         fclose(existing);
+        existed = true;
         if (ShowMessage("File already exists. Overwrite?", target, MB_YESNO | MB_ICONQUESTION) !=
             IDYES) {
             drop();
             return 2;
         }
     }
-    if (!blockFile->OpenWrite(path)) {
+    // Written beside the target and put in its place only when all of it is
+    // written: a failed save leaves the old file as it was.
+    ReplacingFile out;
+    if (!out.Open(target)) {
         ShowNotice("Could not create file!");
         drop();
         return 0;
     }
+    blockFile->stream = out.Stream();
+    blockFile->path = target.substr(0, 255);
     auto* header = new THeaderBlock(blockFile);
     header->trackCount = trackCount;
     header->rate = rate;
     TBlockFile::Add(header);
 
-    FILE* listing = fopen((target + ".txt").c_str(), "wt");
+    ReplacingFile listingFile;
+    FILE* listing = listingFile.Open(target + ".txt") ? listingFile.Stream() : nullptr;
     for (TTrack* track = firstTrack; track; track = track->next) {
+        const int32_t trackNumber = track->Index() - 1;
         for (TEffect* effect = track->firstEffect; effect; effect = effect->next) {
             TPlugin* plugin = effect->plugin;
             if (!plugin || !effect->settings) continue;
@@ -177,7 +261,7 @@ int32_t TSequence::Save(const char* path) {
             block->opacity = effect->opacity;
             block->blendMode = effect->blendMode;
             block->pluginKind = plugin->kind;
-            block->trackNumber = track->Index() - 1;
+            block->trackNumber = trackNumber;
             if (effect->initialised) {
                 plugin->done(effect->settings);
                 effect->initialised = 0;
@@ -226,12 +310,20 @@ int32_t TSequence::Save(const char* path) {
             TBlockFile::Add(block);
         }
     }
-    if (listing) fclose(listing);
-    const int32_t written = blockFile->WriteAll();
+    errno = 0;
+    const bool written = blockFile->WriteAll() != 0;
+    const int writeError = errno;
     drop();
-    if (!written) {
-        ShowMessage("Error writing file.", target, MB_ICONEXCLAMATION);
+    if (!written || !out.Commit()) {
+        listingFile.Abandon();
+        const std::string cause =
+            !written ? std::string(std::strerror(writeError ? writeError : EIO)) : out.Error();
+        ShowMessage("Error writing file. " + cause + "." +
+                        (existed ? " The file on disk is left as it was." : ""),
+                    target, MB_ICONEXCLAMATION);
         return 0;
     }
+    if (listing && !listingFile.Commit())
+        ShowNotice("Could not write the listing " + target + ".txt: " + listingFile.Error() + ".");
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 
+#include "missing_file.h"
 #include "platform/clock/clock.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
@@ -23,6 +24,9 @@ constexpr const char* kFirstSequence = "../data/rot.cwk";
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
 constexpr int kTimerInterval = 500;
+// A load that takes longer shows its progress, at most this often.
+constexpr uint32_t kSlowLoadMs = 300;
+constexpr uint32_t kProgressIntervalMs = 100;
 
 // The decorative strip at the launcher's left edge: dusk colours with a few
 // horizontal bands.
@@ -162,7 +166,7 @@ void TForm1::FormActivate() {
     player->sequence = sequences[0];
     ui->SetText(Label1, "Loading sequence...");
     ui->RepaintNow();
-    if (sequences[0]) sequences[0]->Load(sequenceFiles[0], pluginManager);
+    LoadSequence(0);
     ui->SetText(Label1, "Rendering preview frames...");
     ui->RepaintNow();
     LoadSoundLibrary();
@@ -170,11 +174,12 @@ void TForm1::FormActivate() {
     TSequence* sequence = player->sequence;
     const int32_t s = sequence ? sequence->StartPosition() : -1;
     const int32_t e = sequence ? sequence->EndPosition() : -1;
-    const int32_t step = (e - s) / 8;
+    // In 64 bits: start and end may lie across the whole position range.
+    const int64_t step = (int64_t{e} - s) / 8;
     Dc* strip = ui->Canvas(Image2);
     const int tileWidth = strip ? strip->width / 8 : 0;
     for (int i = 0; i < 8; ++i) {
-        Dc* frame = player->RenderAt(s + i * step);
+        Dc* frame = player->RenderAt(static_cast<int32_t>(s + i * step));
         if (!frame) Critical("Failed to render.");
         if (strip)
             StretchBlt(strip, i * tileWidth, 0, tileWidth, strip->height, frame, 0, 0,
@@ -187,8 +192,38 @@ void TForm1::FormActivate() {
     ui->SetText(Label1, "Ready.");
 }
 
+void TForm1::LoadSequence(int32_t index) {
+    TSequence* sequence = sequences[index];
+    if (!sequence) return;
+    const char* name = sequenceFiles[index];
+    // A long load shows how far it has come on the status line.
+    const uint32_t started = clock();
+    uint32_t shown = started;
+    auto progress = [&](int32_t read, int32_t total) {
+        const uint32_t now = clock();
+        if (total <= 0 || now - started < kSlowLoadMs || now - shown < kProgressIntervalMs) return;
+        shown = now;
+        ui->SetText(Label1,
+                    "Loading sequence... " + std::to_string(int64_t{read} * 100 / total) + "%");
+        ui->RepaintNow();
+    };
+    if (sequence->Load(name, pluginManager, progress) || sequence->blockFile) return;
+    // Load says nothing about a file that does not open; the user learns
+    // which path was tried.
+    const std::string problem = FileOpenProblem(name);
+    if (!problem.empty())
+        ShowNotice(std::string("Could not open the sequence file ") + name + " (" + problem + ").");
+}
+
 void TForm1::LoadSoundLibrary() {
-    const std::string failure = sound.Bind(soundLibraryName);
+    // By its full path beside the program, never a library of the same name
+    // found elsewhere.
+    const bool bare = soundLibraryName.find('/') == std::string::npos;
+    const size_t folderEnd = programPath.find_last_of('/');
+    const std::string path = bare && folderEnd != std::string::npos
+                                 ? programPath.substr(0, folderEnd + 1) + soundLibraryName
+                                 : soundLibraryName;
+    const std::string failure = sound.Bind(path);
     if (failure.empty()) return;
     ShowNotice(failure);
     exitProcess(0);
@@ -215,7 +250,7 @@ void TForm1::Timer1Timer() {
     if (!player || !player->sequence) return;
     const int32_t s = player->sequence->StartPosition();
     const int32_t e = player->sequence->EndPosition();
-    const int32_t position = e == s ? s : s + NextRandom() % (e - s);
+    const int32_t position = e == s ? s : static_cast<int32_t>(s + NextRandom() % (int64_t{e} - s));
     Dc* frame = player->RenderAt(position);
     Dc* box = ui->Canvas(PaintBox1);
     if (frame && box)
@@ -237,6 +272,10 @@ void TForm1::Button1Click() {
     const bool realtime = ui->Checked(CheckBox1);
     if (realtime) SetPriority(true);
     if (ui->Checked(RadioButton1)) ShowNotice("Coming soon...");
+    // The music's start-up, and any message it shows, comes before a display
+    // run takes the window over; the run only starts it playing.
+    if (ui->Checked(RadioButton2) || ui->Checked(RadioButton3))
+        soundOpenedForRun = sound.Open(kMusicFile, kMusicRate, 1) ? 1 : 0;
     if (ui->Checked(RadioButton2)) RunGdiFullscreen();
     if (ui->Checked(RadioButton3)) RunDirectDraw();
     if (realtime) SetPriority(false);

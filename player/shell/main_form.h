@@ -37,6 +37,8 @@ class TForm1 : public LauncherEvents, public StatusControl {
 public:
     static constexpr int kMaxSequences = 256;
     static constexpr int kNameSize = 256;
+    static constexpr const char* kMusicFile = "../data/mirador.mp3";
+    static constexpr int32_t kMusicRate = 44100;
 
     explicit TForm1(LauncherUi* ui);
     ~TForm1() override;
@@ -52,6 +54,9 @@ public:
     // Builds the window; the program entry then runs the message loop.
     void CreateWindow();
     void AddSequenceFile(const char* name);
+    // Loads entry index of sequences from its file name; a file that does not
+    // open is named in a notice.
+    void LoadSequence(int32_t index);
     void StartPlugins();
     void FormActivate();
     void Timer1Timer();
@@ -113,6 +118,9 @@ public:
     int32_t sequenceCount = 0;
     TSequence* sequences[kMaxSequences] = {};
     int32_t currentSequence = 0;
+    // Button1Click opens the music before a display run: 1 opened, 0 failed
+    // (its notice shown), -1 not done; the run's first sequence takes it.
+    int32_t soundOpenedForRun = -1;
 
 private:
     void Critical(const char* text);

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* kMusicFile = "../data/mirador.mp3";
-constexpr int32_t kMusicRate = 44100;
-
 // elapsed x rate + start, truncated; a rate from a damaged file cannot push
 // the position outside int32.
 int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
@@ -38,12 +35,19 @@ void TForm1::PlaySequence() {
     const int32_t s = sequence ? sequence->StartPosition() : -1;
     const int32_t e = sequence ? sequence->EndPosition() : -1;
     int32_t position = s;
-    const uint32_t t0 = clock();
     playing = 1;
-    StartSound(kMusicFile, kMusicRate, 1);
+    if (soundOpenedForRun == 0) {
+        playing = 0;  // no wave device; the notice came before the run
+    } else {
+        StartSound(kMusicFile, kMusicRate, 1);
+    }
+    soundOpenedForRun = -1;
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
+    // The clock starts once the start-up messages are answered: time spent
+    // in a message box is not playback.
+    const uint32_t t0 = clock();
     while (position < e && playing) {
         const uint32_t elapsed = clock() - t0;
         position = PositionAt(elapsed, sequence->rate, s);
@@ -57,7 +61,7 @@ void TForm1::PlaySequence() {
     while (currentSequence < sequenceCount) {
         if (sequences[currentSequence - 1]) sequences[currentSequence - 1]->ShutDownEffects();
         player->sequence = sequences[currentSequence];
-        if (player->sequence) player->sequence->Load(sequenceFiles[currentSequence], pluginManager);
+        LoadSequence(currentSequence);
         PlaySequence();
     }
     StopSound();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "missing_file.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
 
@@ -17,13 +18,21 @@ std::string SoundHost::Bind(const std::string& libraryPath) {
     if (!library) return "Could not load MP3 Playback DLL (" + libraryPath + ").";
     InitMpegPlayer =
         reinterpret_cast<InitMpegPlayerProc>(FindExport(library, audiodec::kInitMpegPlayerName));
-    if (!InitMpegPlayer) return "Function InitMpegPlayer() not found!";
     WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
-    if (!WriteSound) return "Function WriteSound() not found!";
     CleanUpSound =
         reinterpret_cast<CleanUpSoundProc>(FindExport(library, audiodec::kCleanUpSoundName));
-    if (!CleanUpSound) return "Function CleanUpSound() not found!";
-    return {};
+    const char* missing = !InitMpegPlayer ? "Function InitMpegPlayer() not found!"
+                          : !WriteSound   ? "Function WriteSound() not found!"
+                          : !CleanUpSound ? "Function CleanUpSound() not found!"
+                                          : nullptr;
+    if (!missing) return {};
+    // A library that is refused is not kept.
+    FreeLibraryFile(library);
+    library = nullptr;
+    InitMpegPlayer = nullptr;
+    WriteSound = nullptr;
+    CleanUpSound = nullptr;
+    return missing;
 }
 
 WaveHeader* SoundHost::Headers() const {
@@ -36,9 +45,21 @@ void SoundHost::WaveOutDone(void*, uint32_t message, void* instance, uintptr_t, 
 }
 
 bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) {
+    if (!soundOpen && !Open(fileName, outputRate, stereo)) return false;
+    if (!running) Begin();
+    return true;
+}
+
+bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo) {
     if (soundOpen) return true;
-    if (InitMpegPlayer && !InitMpegPlayer(fileName ? fileName : "", outputRate))
-        ShowNotice("InitMpegPlayer failed");
+    const std::string name = fileName ? fileName : "";
+    if (InitMpegPlayer && !InitMpegPlayer(name.c_str(), outputRate)) {
+        // Names the file tried when it does not open.
+        const std::string problem = FileOpenProblem(name);
+        ShowNotice(problem.empty() ? "InitMpegPlayer failed"
+                                   : "InitMpegPlayer failed\nThe music file " + name +
+                                         " did not open (" + problem + ").");
+    }
     WaveFormat format;
     format.formatTag = 1;
     format.channels = stereo == 1 ? 2 : 1;
@@ -67,9 +88,15 @@ bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) 
     nextBufferIndex = 0;
     buffersQueued = 0;
     soundOpen = 1;
+    running = false;
+    return true;
+}
+
+void SoundHost::Begin() {
+    if (!soundOpen || running) return;
+    running = true;
     waveOut->Restart();
     for (int32_t i = 0; i < bufferCount; ++i) Feed();
-    return true;
 }
 
 void SoundHost::Feed() {
@@ -92,4 +119,5 @@ void SoundHost::Stop() {
     waveHeaderBlock.reset();
     if (CleanUpSound) CleanUpSound();
     soundOpen = 0;
+    running = false;
 }

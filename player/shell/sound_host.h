@@ -26,9 +26,14 @@ public:
     // Binds the library's three exports. Empty on success, else the notice
     // that names what is missing.
     std::string Bind(const std::string& libraryPath);
-    // Opens the wave device and queues the whole ring; false (with the notice
-    // shown) when no device opens.
+    // Opens the wave device and queues the whole ring (Open, then Begin);
+    // false (with the notice shown) when no device opens.
     bool Start(const char* fileName, int32_t outputRate, int32_t stereo);
+    // The part of Start that may ask the user something: starts the decoder
+    // and opens the device, paused, with the ring prepared. Nothing plays yet.
+    bool Open(const char* fileName, int32_t outputRate, int32_t stereo);
+    // Restarts the opened device and queues the whole ring: the music starts.
+    void Begin();
     // Decodes and queues one more buffer when the ring has room.
     void Feed();
     void Stop();
@@ -50,6 +55,7 @@ public:
     std::unique_ptr<WaveOutDevice> waveOut;
     std::unique_ptr<uint8_t[]> waveHeaderBlock;
     std::atomic<int32_t> soundOpen{0};
+    bool running = false;  // Begin has restarted the device
     std::atomic<int32_t> buffersQueued{0};
     int32_t nextBufferIndex = 0;
     int32_t bufferCount = 64;

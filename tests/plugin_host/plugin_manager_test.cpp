@@ -61,6 +61,19 @@ TEST(PluginManager, AcceptsGoodLibrariesAndWarnsOncePerFaultyOne) {
         }));
 }
 
+TEST(PluginManager, RejectedLibrariesAreClosedAndAcceptedOnesStay) {
+    RecordingMessageBoxes boxes;
+    ScopedMessageBoxes scope(&boxes);
+    TPluginManager manager;
+    manager.Scan(kDir, nullptr);
+    // Rejected before and after the handshake alike.
+    for (const char* name :
+         {"kind_three.so", "kind_zero.so", "no_icon.so", "no_newdata.so", "wrong_version.so"})
+        EXPECT_FALSE(LibraryIsLoaded(kDir + name)) << name;
+    for (int32_t i = 0; i < manager.count; ++i)
+        EXPECT_TRUE(LibraryIsLoaded(manager.At(i)->path)) << manager.At(i)->path;
+}
+
 TEST(PluginManager, FindsTheFirstMatchingDescription) {
     RecordingMessageBoxes boxes;
     ScopedMessageBoxes scope(&boxes);

@@ -152,12 +152,13 @@ TEST(BlockFile, ReadsTheUnpackedEffectForm) {
               std::vector<uint8_t>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
-TEST(BlockFile, DamagedDirectoriesEndTheScan) {
+TEST(BlockFile, DamagedDirectoriesEndTheScanAndSayWhere) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
-        int32_t result;
         int blocks;
+        int64_t damagedAt;  // -1: whole
+        std::string cause;
     };
     std::vector<uint8_t> header = {1, 0, 0, 0, 24, 0, 0, 0, 4, 0, 0,    0,
                                    0, 0, 0, 0, 4,  0, 0, 0, 0, 0, 0x80, 0x3D};
@@ -167,24 +168,46 @@ TEST(BlockFile, DamagedDirectoriesEndTheScan) {
         return v;
     };
     const std::vector<Case> cases = {
-        {"unknown first kind", {2, 0, 0, 0, 8, 0, 0, 0}, 0, 0},
-        {"unknown later kind", with({9, 0, 0, 0, 8, 0, 0, 0}), 0, 1},
-        {"size past the end", with({3, 0, 0, 0, 100, 0, 0, 0, 0xFF, 0xFF}), 0, 1},
-        {"negative size", with({4, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF}), 0, 1},
-        {"size below the header", with({4, 0, 0, 0, 4, 0, 0, 0}), 0, 1},
-        {"trailing bytes", with({1, 2, 3}), 1, 1},
-        {"empty file", {}, 1, 0},
+        {"unknown first kind", {2, 0, 0, 0, 8, 0, 0, 0}, 0, 0, "a block of unknown kind 2"},
+        {"unknown later kind", with({9, 0, 0, 0, 8, 0, 0, 0}), 1, 24, "a block of unknown kind 9"},
+        {"size past the end", with({3, 0, 0, 0, 100, 0, 0, 0, 0xFF, 0xFF}), 1, 24,
+         "a block of 100 bytes, of which the file holds 10"},
+        {"negative size", with({4, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF}), 1, 24,
+         "a block of size -16, smaller than its own header"},
+        {"size 0", with({3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}), 1, 24, "a block of size 0"},
+        {"size below the header", with({4, 0, 0, 0, 4, 0, 0, 0}), 1, 24,
+         "a block of size 4, smaller than its own header"},
+        {"cut inside a block header", with({1, 2, 3}), 1, 24,
+         "the file ends inside a block header"},
+        {"whole", header, 1, -1, ""},
+        {"empty file", {}, 0, -1, ""},
     };
     for (const Case& c : cases) {
         const std::string path = TempPath("damaged");
         WriteBytes(path, c.bytes);
         TBlockFile file;
         ASSERT_EQ(file.OpenRead(path.c_str()), 1);
-        EXPECT_EQ(file.ReadDirectory(), c.result) << c.name;
+        EXPECT_EQ(file.ReadDirectory(), c.damagedAt < 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(file.damage.offset, c.damagedAt) << c.name;
+        EXPECT_EQ(file.damage.cause, c.cause) << c.name;
         int blocks = 0;
         for (TBlock* b = file.firstBlock; b; b = b->next) ++blocks;
         EXPECT_EQ(blocks, c.blocks) << c.name;
     }
+}
+
+TEST(BlockFile, EmbeddedFilesBeforeTheDamageKeepTheirNames) {
+    const std::string path = WriteSample("cut");
+    std::vector<uint8_t> bytes = FileBytes(path);
+    bytes.resize(bytes.size() - 5);  // into the effect block after the data block
+    WriteBytes(path, bytes);
+    TBlockFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    EXPECT_EQ(file.ReadDirectory(), 0);
+    FoundData found;
+    ASSERT_TRUE(file.FindData("c:\\pics\\sky.bmp", &found));
+    EXPECT_EQ(found.dataLength, 5);
+    EXPECT_EQ(file.FindFirst(kEffectBlock), nullptr);
 }
 
 TEST(BlockFile, EffectBlocksThatDoNotHoldTheirSettingsAreRefused) {

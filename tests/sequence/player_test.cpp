@@ -209,3 +209,23 @@ TEST_F(PlayerTest, SwitchedOffNeighbourCountsAsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ranges across the whole position range (set through the model, not Fit):
+// the times and lengths the plug-ins see are clamped, never overflowed.
+TEST_F(PlayerTest, HostileRangesGiveClampedTimes) {
+    Add(0, INT32_MIN, -1, &fader_);
+    Add(0, 0, INT32_MAX, &effect_, 0x010203);
+    player_.RenderAt(INT32_MAX);
+    ASSERT_EQ(calls.size(), 2u);  // init, render
+    EXPECT_EQ(calls[1].time, INT32_MAX);
+    EXPECT_EQ(calls[1].duration, INT32_MAX);
+    calls.clear();
+    player_.RenderAt(-1);  // the fader, with the effect after it as source B
+    ASSERT_EQ(calls.back().what, "fade");
+    EXPECT_EQ(calls.back().time, INT32_MAX);
+    EXPECT_EQ(calls.back().duration, INT32_MAX);
+}
+
+}  // namespace

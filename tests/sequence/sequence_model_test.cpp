@@ -164,3 +164,37 @@ TEST(SequenceModel, MisuseShowsItsNotices) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions at the ends of the range: no signed overflow, and Fit leaves no
+// effect overlapping the one before it.
+TEST(SequenceModel, HostilePositionsDoNotOverflow) {
+    Timeline t;
+    TEffect* wide = t.Add(t.First(), 0, INT32_MAX);
+    TEffect* after = t.Add(t.First(), 5, 10);
+    EXPECT_EQ(after->prev, wide);
+    EXPECT_EQ(after->start, INT32_MAX);  // no room: it cannot start after the limit
+    EXPECT_GT(after->start, after->end);
+
+    Timeline f;
+    TEffect* fader = f.Add(f.First(), 0, 0, &f.faderPlugin);
+    TEffect* effect = f.Add(f.First(), 1, 2, &f.effectPlugin);
+    TEffect* fader2 = f.Add(f.First(), 3, 4, &f.faderPlugin);
+    fader->start = INT32_MIN;
+    fader->end = INT32_MAX;
+    effect->start = INT32_MIN;
+    effect->end = INT32_MAX;
+    fader2->start = INT32_MIN;
+    fader2->end = INT32_MAX;
+    EXPECT_EQ(effect->SpanLength(), INT32_MAX);
+    EXPECT_EQ(effect->GapLength(), INT32_MAX);
+    effect->end = INT32_MIN;
+    fader2->start = INT32_MIN;
+    effect->Fit();  // next.start - 1 below the range
+    EXPECT_EQ(effect->end, INT32_MIN);
+    EXPECT_EQ(ClampToPosition(int64_t{INT32_MAX} + 1), INT32_MAX);
+    EXPECT_EQ(ClampToPosition(int64_t{INT32_MIN} - 1), INT32_MIN);
+}
+
+}  // namespace

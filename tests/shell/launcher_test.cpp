@@ -53,11 +53,15 @@ TEST_F(LauncherTest, ActivationWorksOnlyOnce) {
     EXPECT_EQ(f.pluginManager, manager);
 }
 
-TEST_F(LauncherTest, MissingSequenceFileStillReachesReadyWithBlackPreviews) {
+TEST_F(LauncherTest, MissingSequenceFileIsNamedAndStillReachesReadyWithBlackPreviews) {
     TForm1& f = MakeForm();
     f.FormActivate();
     EXPECT_EQ(ui.statusHistory.back(), "Ready.");
-    EXPECT_TRUE(boxes.entries.empty());
+    ASSERT_EQ(boxes.entries.size(), 1u);
+    EXPECT_EQ(boxes.entries[0].text, "Could not open the sequence file ../data/rot.cwk (" +
+                                         (root_ / "data" / "rot.cwk").string() +
+                                         ": No such file or directory).");
+    EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
     EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
     Dc* strip = ui.Canvas(Image2);
     EXPECT_TRUE(
@@ -71,8 +75,10 @@ TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
         std::string library;
         std::string message;
     };
+    // A bare name is looked for beside the program only.
     const std::vector<Case> cases = {
-        {"missing_audiodec.so", "Could not load MP3 Playback DLL (missing_audiodec.so)."},
+        {"missing_audiodec.so", "Could not load MP3 Playback DLL (" +
+                                    (root_ / "player" / "missing_audiodec.so").string() + ")."},
         {FAKE_SOUND_LIBRARY_NO_WRITE, "Function WriteSound() not found!"},
         {FAKE_SOUND_LIBRARY_NO_CLEANUP, "Function CleanUpSound() not found!"},
     };
@@ -86,16 +92,38 @@ TEST_F(LauncherTest, MusicLibraryFailuresEndTheStartUp) {
         } catch (const ProcessExit& e) {
             EXPECT_EQ(e.code, 0);
         }
-        ASSERT_EQ(boxes.entries.size(), 1u) << c.library;
-        EXPECT_EQ(boxes.entries[0].text, c.message);
-        EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
+        // After the notice that names the missing sequence file.
+        ASSERT_EQ(boxes.entries.size(), 2u) << c.library;
+        EXPECT_EQ(boxes.entries[1].text, c.message);
+        EXPECT_EQ(boxes.entries[1].caption, "Mirador 77");
         EXPECT_NE(ui.statusHistory.back(), "Ready.");
     }
+}
+
+// A copy of the music library among the plug-ins is refused there, and the
+// music is looked for beside the program only.
+TEST_F(LauncherTest, MusicLibraryComesFromBesideTheProgramOnly) {
+    std::filesystem::copy_file(FAKE_SOUND_LIBRARY, root_ / "plugins" / "audiodec.so");
+    TForm1& f = MakeForm("audiodec.so");
+    EXPECT_THROW(f.FormActivate(), ProcessExit);
+    ASSERT_FALSE(boxes.entries.empty());
+    EXPECT_EQ(boxes.entries[0].caption, (root_ / "plugins" / "audiodec.so").string());
+    EXPECT_EQ(boxes.entries.back().text, "Could not load MP3 Playback DLL (" +
+                                             (root_ / "player" / "audiodec.so").string() + ").");
+    EXPECT_FALSE(LibraryIsLoaded((root_ / "plugins" / "audiodec.so").string()));
+
+    boxes.entries.clear();
+    std::filesystem::copy_file(FAKE_SOUND_LIBRARY, root_ / "player" / "audiodec.so");
+    TForm1& g = MakeForm("audiodec.so");
+    g.FormActivate();
+    EXPECT_EQ(ui.statusHistory.back(), "Ready.");
+    EXPECT_NE(g.sound.library, nullptr);
 }
 
 TEST_F(LauncherTest, ButtonsAndKeys) {
     TForm1& f = MakeForm();
     f.FormActivate();
+    boxes.entries.clear();
     f.RadioButton1Click();
     EXPECT_FALSE(ui.Checked(CheckBox1));
 
@@ -112,6 +140,60 @@ TEST_F(LauncherTest, ButtonsAndKeys) {
     EXPECT_EQ(f.playing, 1);
     f.OnAppMessage(true, false);
     EXPECT_EQ(f.playing, 0);
+}
+
+// Start and end across the whole range (an effect that starts above the
+// start search's sentinel gives start -1): previews step in 64 bits.
+TEST_F(LauncherTest, PreviewsSpanTheWholePositionRange) {
+    AddPlugin("good_effect.so");
+    WriteSequence("good_effect.so", 0x10000000, INT32_MAX);
+    int32_t* count = nullptr;
+    int32_t* log = RenderLog("good_effect.so", &count);
+    *count = 0;
+    TForm1& f = MakeForm();
+    f.FormActivate();
+    EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
+    EXPECT_EQ(f.sequences[0]->EndPosition(), INT32_MAX);
+    // Positions -1 + i x 2^28: the effect is under the last six.
+    ASSERT_EQ(*count, 6);
+    EXPECT_EQ(log[0], (1 << 28) - 1);
+    EXPECT_EQ(log[5], 6 * (1 << 28) - 1);
+    f.Timer1Timer();
+    EXPECT_EQ(*count, 6);  // the first random position, -1 + 346, shows nothing
+}
+
+// A load that takes long shows its progress on the status line.
+TEST_F(LauncherTest, ALongLoadShowsItsProgress) {
+    AddPlugin("good_effect.so");
+    {
+        TPluginManager manager;
+        manager.Scan((root_ / "plugins").string() + "/", nullptr);
+        TSequence sequence;
+        for (int i = 0; i < 4; ++i) sequence.AppendTrack();
+        TEffect* last = nullptr;
+        for (int32_t i = 0; i < 3000; ++i) {
+            auto* e = new TEffect(sequence.firstTrack);
+            e->BindPlugin(&manager, 0);
+            e->start = 10 * i;
+            e->end = 10 * i + 9;
+            e->InsertAfter(last);
+            last = e;
+        }
+        ASSERT_EQ(sequence.Save((root_ / "data" / "rot.cwk").c_str()), 1);
+    }
+    TForm1& f = MakeForm();
+    uint32_t now = 0;
+    f.clock = [&now] { return now += 150; };  // every look at the clock is 150 ms later
+    f.FormActivate();
+    EXPECT_TRUE(boxes.entries.empty()) << Texts()[0];
+    EXPECT_EQ(f.sequences[0]->firstTrack->effectCount, 3000);
+    const auto& h = ui.statusHistory;
+    const auto loading = std::find(h.begin(), h.end(), "Loading sequence...");
+    ASSERT_NE(loading, h.end());
+    EXPECT_EQ(
+        std::vector<std::string>(loading + 1, loading + 5),
+        (std::vector<std::string>{"Loading sequence... 34%", "Loading sequence... 68%",
+                                  "Loading sequence... 100%", "Rendering preview frames..."}));
 }
 
 TEST(LauncherLayout, ControlsStandWhereTheLayoutPutsThem) {

@@ -167,10 +167,15 @@ TEST_F(PlaybackTest, WithoutAWaveDeviceEverySequenceIsSkipped) {
     f.sequences[1] = new TSequence();
     f.RunDirectDraw();
     EXPECT_EQ(display.flips, 0);
-    ASSERT_EQ(boxes.entries.size(), 2u);
-    for (const auto& e : boxes.entries)
-        EXPECT_EQ(e.text,
-                  "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!");
+    // The missing second file is named on the way.
+    const std::string noWave =
+        "Could not open waveOut 44khz, 16bit. Get a better soundcard, get a life!";
+    ASSERT_EQ(boxes.entries.size(), 3u);
+    EXPECT_EQ(boxes.entries[0].text, noWave);
+    EXPECT_EQ(boxes.entries[1].text, "Could not open the sequence file ../data/missing.cwk (" +
+                                         (root_ / "data" / "missing.cwk").string() +
+                                         ": No such file or directory).");
+    EXPECT_EQ(boxes.entries[2].text, noWave);
 }
 
 TEST_F(PlaybackTest, RunEndsTheProgramAfterTheDisplayRun) {
@@ -182,6 +187,51 @@ TEST_F(PlaybackTest, RunEndsTheProgramAfterTheDisplayRun) {
         EXPECT_EQ(e.code, 0);
     }
     EXPECT_EQ(display.flips, 5);
+}
+
+// Message boxes that stay open a while on the test's clock and note whether
+// the launcher had been taken over when they came.
+struct SlowBoxes : MessageBoxes {
+    SlowBoxes(uint32_t* clock, HeadlessLauncherUi* launcher) : now(clock), ui(launcher) {}
+    int Show(const std::string& text, const std::string&, int) override {
+        *now += 25000;
+        texts.push_back(text + (ui->maximised ? " [over the maximised launcher]" : ""));
+        return IDOK;
+    }
+    uint32_t* now;
+    HeadlessLauncherUi* ui;
+    std::vector<std::string> texts;
+};
+
+TEST_F(PlaybackTest, StartUpMessagesComeBeforeTheRunAndOffItsClock) {
+    TForm1& f = Ready(0, 9);
+    int32_t* initResult =
+        static_cast<int32_t*>(FindExport(LoadLibraryFile(FAKE_SOUND_LIBRARY), "fakeInitResult"));
+    *initResult = 0;  // the music does not start: a notice
+    SlowBoxes slow(&now, &ui);
+    ScopedMessageBoxes scope(&slow);
+    EXPECT_THROW(f.Button1Click(), ProcessExit);
+    *initResult = 1;
+    ASSERT_EQ(slow.texts.size(), 1u);
+    EXPECT_EQ(slow.texts[0].rfind("InitMpegPlayer failed", 0), 0u) << slow.texts[0];
+    EXPECT_EQ(slow.texts[0].find("maximised"), std::string::npos);
+    // The 25 s the box was open are not playback: every position is shown.
+    std::vector<int32_t> expected;
+    for (int32_t p = 1; p <= 9; ++p) expected.push_back(p);
+    EXPECT_EQ(Times(), expected);
+    EXPECT_EQ(display.flips, 9);
+    EXPECT_EQ(wave.opens, 1);
+}
+
+TEST_F(PlaybackTest, WithoutAWaveDeviceTheRunShowsItsNoticeOnceBeforeTakingOver) {
+    wave.openFails = true;
+    TForm1& f = Ready(0, 9);
+    SlowBoxes slow(&now, &ui);
+    ScopedMessageBoxes scope(&slow);
+    EXPECT_THROW(f.Button1Click(), ProcessExit);
+    EXPECT_EQ(slow.texts, (std::vector<std::string>{"Could not open waveOut 44khz, 16bit. Get a "
+                                                    "better soundcard, get a life!"}));
+    EXPECT_EQ(display.flips, 0);
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ TEST_F(SoundHostTest, StartWhileOpenDoesNothingAndAFailedDecoderStartIsANotice) 
     Counter("fakeInitResult") = 0;
     f.StartSound("missing.mp3", 44100, 1);
     ASSERT_EQ(boxes.entries.size(), 1u);
-    EXPECT_EQ(boxes.entries[0].text, "InitMpegPlayer failed");
+    EXPECT_EQ(boxes.entries[0].text,
+              "InitMpegPlayer failed\nThe music file missing.mp3 did not open (" +
+                  (root_ / "player" / "missing.mp3").string() + ": No such file or directory).");
     EXPECT_EQ(f.sound.soundOpen, 1);
     f.StartSound("missing.mp3", 44100, 1);
     EXPECT_EQ(wave.opens, 1);
