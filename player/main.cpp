@@ -1,18 +1,156 @@
-// CWPlayer: the launcher, or with --headless (or without a display) the same
-// start-up work printed to the terminal.
+// CWPlayer: the launcher; with --headless (or without a display) the same
+// start-up work printed to the terminal; with --capture the whole run into a
+// video file.
+#include <getopt.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/ui/fltk_launcher_ui.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "platform/ui/headless_launcher_ui.h"
+#include "player/shell/capture_run.h"
 #include "player/shell/main_form.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr int kUsageError = 2;
+
+struct Options {
     bool headless = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--headless") == 0) headless = true;
+    bool hasDisplay = false;
+    bool capture = false;
+    bool captureSettings = false;  // --fps or --size given
+    CaptureOptions captureOptions;
+};
+
+void PrintHelp() {
+    std::printf(
+        "Usage: CWPlayer [OPTION]...\n"
+        "Plays the production \"Mirador 77\" (../data beside the program's folder).\n"
+        "Without options it opens the launcher.\n"
+        "\n"
+        "  --headless         do the launcher's start-up work without a window and print\n"
+        "                     what it would show (also what happens without a display)\n"
+        "  --capture OUT.mp4  play the whole run against a virtual clock into a video\n"
+        "                     file (H.264 and AAC in MP4); needs no display or sound\n"
+        "                     device. Ctrl-C stops it and keeps what was written.\n"
+        "  --fps N            frames per second of the capture (1 to 240, default 60)\n"
+        "  --size WxH         picture size of the capture, even numbers (default 1280x960)\n"
+        "  --has-display      exit with status 0 when a display answers, 1 when none does\n"
+        "  -h, --help         show this help and exit\n");
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "CWPlayer: %s\nTry 'CWPlayer --help' for more information.\n",
+                 text.c_str());
+    return kUsageError;
+}
+
+// A whole decimal number in [low, high].
+bool ParseNumber(const char* text, long low, long high, int* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end || errno || parsed < low || parsed > high) return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+bool ParseSize(const char* text, int* width, int* height) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    const std::string w(text, x);
+    return ParseNumber(w.c_str(), 16, 7680, width) && ParseNumber(x + 1, 16, 4320, height) &&
+           *width % 2 == 0 && *height % 2 == 0;
+}
+
+// Returns -1 to go on, else the exit code.
+int ParseOptions(int argc, char** argv, Options* o) {
+    enum { kHeadless = 1000, kCapture, kFps, kSize, kHasDisplay };
+    static const option kOptions[] = {
+        {"headless", no_argument, nullptr, kHeadless},
+        {"capture", required_argument, nullptr, kCapture},
+        {"fps", required_argument, nullptr, kFps},
+        {"size", required_argument, nullptr, kSize},
+        {"has-display", no_argument, nullptr, kHasDisplay},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;  // the messages below say it
+    for (;;) {
+        const int previous = optind;
+        const int c = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (c == -1) break;
+        const char* given = previous < argc ? argv[previous] : "";
+        switch (c) {
+            case 'h':
+                PrintHelp();
+                return 0;
+            case kHeadless:
+                o->headless = true;
+                break;
+            case kHasDisplay:
+                o->hasDisplay = true;
+                break;
+            case kCapture:
+                if (!*optarg) return UsageError("--capture needs a file name");
+                o->capture = true;
+                o->captureOptions.path = optarg;
+                break;
+            case kFps:
+                if (!ParseNumber(optarg, 1, 240, &o->captureOptions.framesPerSecond))
+                    return UsageError("--fps takes a whole number from 1 to 240, not '" +
+                                      std::string(optarg) + "'");
+                o->captureSettings = true;
+                break;
+            case kSize: {
+                const std::string value = optarg;
+                if (!ParseSize(optarg, &o->captureOptions.width, &o->captureOptions.height))
+                    return UsageError("--size takes WIDTHxHEIGHT in even numbers from 16x16 to " +
+                                      std::string("7680x4320, not '") + value + "'");
+                o->captureSettings = true;
+                break;
+            }
+            case ':':
+                return UsageError(std::string(given) + " needs a value");
+            default:
+                return UsageError("unknown option '" + std::string(given) + "'");
+        }
+    }
+    if (optind < argc) return UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+    if (o->captureSettings && !o->capture) return UsageError("--fps and --size go with --capture");
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int code = ParseOptions(argc, argv, &options); code >= 0) return code;
+    if (options.hasDisplay) return FltkLauncherUi::DisplayProblem().empty() ? 0 : 1;
+    // A save that meets a file-size limit fails and says so instead of ending
+    // the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    if (options.capture) {
+        // No window and no toolkit: message boxes print on standard error.
+        HeadlessLauncherUi ui(false);
+        TForm1 form(&ui);
+        form.CreateWindow();
+        const int code = CaptureCommand(&form, options.captureOptions);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // As after a run, the process ends without tearing the production down.
+        std::exit(code);
+    }
+
+    bool headless = options.headless;
     if (!headless) {
         const std::string problem = FltkLauncherUi::DisplayProblem();
         if (!problem.empty()) {
@@ -21,7 +159,6 @@ int main(int argc, char** argv) {
             headless = true;
         }
     }
-
     std::unique_ptr<LauncherUi> ui;
     FltkMessageBoxes dialogs;
     if (headless) {

@@ -114,10 +114,12 @@ void TSequence::ReleasePassedEffects(int32_t position) {
 
 TTrack::TTrack(TSequence* owner) : sequence(owner) {
     if (sequence) ++sequence->trackCount;
+    CreateVisual();
 }
 
 TTrack::~TTrack() {
     if (sequence) --sequence->trackCount;
+    DeleteVisual();
     TEffect* e = firstEffect;
     firstEffect = nullptr;
     while (e) {
@@ -140,7 +142,10 @@ void TTrack::InsertAfter(TTrack* after) {
 }
 
 void TTrack::Relayout() {
-    for (TTrack* t = this; t; t = t->next) t->top = t->prev ? t->prev->top + t->prev->height : 0;
+    for (TTrack* t = this; t; t = t->next) {
+        t->top = t->prev ? t->prev->top + t->prev->height : 0;
+        t->PlaceVisual();
+    }
 }
 
 int32_t TTrack::Index() const {
@@ -178,10 +183,12 @@ TEffect* TTrack::EffectBefore(int32_t position) const {
 
 TEffect::TEffect(TTrack* owner) : track(owner) {
     if (track) ++track->effectCount;
+    CreateVisual();
 }
 
 TEffect::~TEffect() {
     if (track) --track->effectCount;
+    DeleteVisual();
     FreeSettings(settings);
     settings = nullptr;
 }
@@ -218,6 +225,7 @@ void TEffect::Fit() {
     if (prev && prev->end >= start) start = ClampToPosition(int64_t{prev->end} + 1);
     if (start < 0) start = 0;
     if (next && next->start <= end) end = ClampToPosition(int64_t{next->start} - 1);
+    PlaceVisual();
 }
 
 void TEffect::BindPlugin(TPluginManager* manager, int32_t index) {

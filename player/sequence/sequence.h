@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "plugin_interface/plugin_interface.h"
 
@@ -12,6 +13,11 @@ class TEffect;
 class TPlugin;
 class TPluginManager;
 class TSequence;
+class TimelineBox;
+class TimelineCanvas;
+class TimelineForm;
+class TimelinePaintBox;
+class TimelineShape;
 
 // Told how many of a file's effects a load has read (every so often, and once
 // at the end), so a long load can show its progress.
@@ -32,7 +38,12 @@ public:
     TEffect* EffectAt(int32_t position) const;
     TEffect* EffectBefore(int32_t position) const;
 
-    void* shape = nullptr;  // editor: separator line
+    // Editor: the separator line, made, placed and deleted with the track.
+    void CreateVisual();
+    void PlaceVisual();
+    void DeleteVisual();
+
+    TimelineShape* shape = nullptr;  // editor: separator line
     TSequence* sequence;
     TTrack* next = nullptr;
     TTrack* prev = nullptr;
@@ -59,7 +70,16 @@ public:
     int32_t GapLength() const;
     bool IsFader() const;
 
-    void* paintBox = nullptr;  // editor: the effect's visual
+    // Editor: the effect's visual and its handlers (x, y within the visual).
+    void CreateVisual();
+    void PlaceVisual();
+    void DeleteVisual();
+    void Paint(TimelineCanvas& canvas);
+    void MouseMove(int32_t x, int32_t y);
+    void MouseDown(int32_t button, int32_t x, int32_t y);
+    void MouseUp(int32_t button, int32_t x, int32_t y);
+
+    TimelinePaintBox* paintBox = nullptr;  // editor: the effect's visual
     int32_t dragMode = 0;
     TTrack* track;
     TEffect* next = nullptr;
@@ -103,8 +123,22 @@ public:
     // is then left as it was).
     int32_t Save(const char* path);
 
-    void* box = nullptr;   // editor
-    void* form = nullptr;  // editor
+    // Timeline editing (an editor attached through CreateInterface).
+    void CreateInterface(TimelineBox* editorBox, TimelineForm* editorForm);
+    // 1 nothing inserted (a track may have been made), 2 no room, 3 inserted.
+    int32_t InsertEffectAt(int32_t x, int32_t y, int32_t pluginIndex, TPluginManager* manager);
+    void Zoom(int32_t factor, int32_t divide);
+    void SetScroll(int32_t x);
+    bool ShiftTrackAfter(int32_t x, int32_t y, int32_t dx);
+    bool InsertTime(int32_t x, int32_t dx);
+    void Check(std::vector<std::string>& lines) const;
+    void ReinitialiseEffects();
+    // The timeline position at pixel x of the box, and the pixel of a position.
+    int32_t PositionOfPixel(int32_t x) const;
+    int32_t PixelOfPosition(int32_t position) const;
+
+    TimelineBox* box = nullptr;    // editor
+    TimelineForm* form = nullptr;  // editor
     TEffect* selectedEffect = nullptr;
     int32_t scroll = 0;
     int32_t zoom = 32;

@@ -1,7 +1,9 @@
 #include "player/shell/sound_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "missing_file.h"
 #include "platform/dynlib/dynlib.h"
@@ -44,13 +46,15 @@ void SoundHost::WaveOutDone(void*, uint32_t message, void* instance, uintptr_t, 
     if (message == WOM_DONE && host->soundOpen) --host->buffersQueued;
 }
 
-bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo) {
-    if (!soundOpen && !Open(fileName, outputRate, stereo)) return false;
+bool SoundHost::Start(const char* fileName, int32_t outputRate, int32_t stereo,
+                      uint32_t skipMilliseconds) {
+    if (!soundOpen && !Open(fileName, outputRate, stereo, skipMilliseconds)) return false;
     if (!running) Begin();
     return true;
 }
 
-bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo) {
+bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo,
+                     uint32_t skipMilliseconds) {
     if (soundOpen) return true;
     const std::string name = fileName ? fileName : "";
     if (InitMpegPlayer && !InitMpegPlayer(name.c_str(), outputRate)) {
@@ -60,6 +64,7 @@ bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo) {
                                    : "InitMpegPlayer failed\nThe music file " + name +
                                          " did not open (" + problem + ").");
     }
+    Skip(skipMilliseconds, outputRate, stereo);
     WaveFormat format;
     format.formatTag = 1;
     format.channels = stereo == 1 ? 2 : 1;
@@ -97,6 +102,18 @@ void SoundHost::Begin() {
     running = true;
     waveOut->Restart();
     for (int32_t i = 0; i < bufferCount; ++i) Feed();
+}
+
+void SoundHost::Skip(uint32_t milliseconds, int32_t outputRate, int32_t stereo) {
+    if (!WriteSound || milliseconds == 0 || outputRate <= 0) return;
+    const int64_t frameBytes = stereo == 1 ? 4 : 2;
+    int64_t bytes = int64_t{milliseconds} * outputRate / 1000 * frameBytes;
+    std::vector<char> scratch(static_cast<size_t>(bufferSize > 0 ? bufferSize : 32768));
+    while (bytes > 0) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(bytes, scratch.size()));
+        WriteSound(scratch.data(), n, stereo);
+        bytes -= n;
+    }
 }
 
 void SoundHost::Feed() {

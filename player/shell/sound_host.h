@@ -27,13 +27,19 @@ public:
     // that names what is missing.
     std::string Bind(const std::string& libraryPath);
     // Opens the wave device and queues the whole ring (Open, then Begin);
-    // false (with the notice shown) when no device opens.
-    bool Start(const char* fileName, int32_t outputRate, int32_t stereo);
+    // false (with the notice shown) when no device opens. The music starts
+    // skipMilliseconds in.
+    bool Start(const char* fileName, int32_t outputRate, int32_t stereo,
+               uint32_t skipMilliseconds = 0);
     // The part of Start that may ask the user something: starts the decoder
-    // and opens the device, paused, with the ring prepared. Nothing plays yet.
-    bool Open(const char* fileName, int32_t outputRate, int32_t stereo);
+    // (skipMilliseconds in) and opens the device, paused, with the ring
+    // prepared. Nothing plays yet.
+    bool Open(const char* fileName, int32_t outputRate, int32_t stereo,
+              uint32_t skipMilliseconds = 0);
     // Restarts the opened device and queues the whole ring: the music starts.
     void Begin();
+    // Decodes the music's next milliseconds and drops them.
+    void Skip(uint32_t milliseconds, int32_t outputRate, int32_t stereo);
     // Decodes and queues one more buffer when the ring has room.
     void Feed();
     void Stop();

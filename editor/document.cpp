@@ -1,0 +1,247 @@
+#include "editor/document.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "platform/ui/message_box.h"
+#include "player/sequence/block_file.h"
+#include "player/sequence/sequence.h"
+#include "player/sequence/text/sequence_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No sequence text is larger; anything bigger is not one.
+constexpr uintmax_t kMaxText = 64u << 20;
+
+std::string LowerExtension(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Save's boxes, except that replacing the document's own file needs no
+// question.
+class OwnFileBoxes : public MessageBoxes {
+public:
+    OwnFileBoxes(MessageBoxes& next, std::string path) : next_(next), path_(std::move(path)) {}
+    int Show(const std::string& text, const std::string& caption, int style) override {
+        if (text == "File already exists. Overwrite?" && caption == path_) return IDYES;
+        return next_.Show(text, caption, style);
+    }
+
+private:
+    MessageBoxes& next_;
+    std::string path_;
+};
+
+}  // namespace
+
+EditorDocument::EditorDocument(TPluginManager* manager, TimelineBox* box, TimelineForm* form)
+    : manager_(manager), box_(box), form_(form) {
+    sequence_ = MakeSequence();
+}
+
+EditorDocument::~EditorDocument() {
+    if (sequence_) sequence_->ShutDownEffects();
+}
+
+std::unique_ptr<TSequence> EditorDocument::MakeSequence() {
+    auto sequence = std::make_unique<TSequence>();
+    if (box_ && form_) {
+        sequence->CreateInterface(box_, form_);
+    } else {
+        for (int i = 0; i < 4; ++i) sequence->AppendTrack();
+    }
+    return sequence;
+}
+
+void EditorDocument::Replace(std::unique_ptr<TSequence> sequence, const std::string& path) {
+    if (sequence_) sequence_->ShutDownEffects();
+    sequence_ = std::move(sequence);
+    path_ = path;
+    undo_.clear();
+    redo_.clear();
+    pending_.reset();
+    revision_ = savedRevision_ = nextRevision_++;
+    if (onSequenceReplaced) onSequenceReplaced(sequence_.get());
+}
+
+void EditorDocument::New() {
+    pictures_.Clear();
+    complete_ = true;
+    Replace(MakeSequence(), std::string());
+}
+
+bool EditorDocument::Open(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        ShowMessage("Could not open " + path + ".", "Open", MB_ICONEXCLAMATION);
+        return false;
+    }
+    auto fresh = MakeSequence();
+    pictures_.Clear();
+    bool complete = false;
+    if (LowerExtension(path) == ".toml") {
+        complete = ReadText(path, fresh.get());
+    } else {
+        complete = fresh->Load(path.c_str(), manager_) == 1;
+        // The pictures, also from a file that did not load completely.
+        TBlockFile file;
+        if (file.OpenRead(path.c_str())) {
+            file.ReadDirectory();
+            pictures_.AddEmbedded(&file);
+        }
+    }
+    complete_ = complete;
+    Replace(std::move(fresh), path);
+    pictures_.Attach(sequence_.get());
+    return complete;
+}
+
+bool EditorDocument::ReadText(const std::string& path, TSequence* sequence) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || size > kMaxText || !in) {
+        ShowMessage("Could not read " + path + ".", "Open", MB_ICONEXCLAMATION);
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    SequenceTextFiles files;
+    std::string problem;
+    const bool read = ReadSequenceText(text, path, manager_, sequence, &files, &problem);
+    if (!read) ShowMessage(problem, "Open", MB_ICONEXCLAMATION);
+    // Listed pictures from where the list says, the others from beside the
+    // text when they are there.
+    const fs::path base = fs::path(path).parent_path();
+    for (const TextPicture& picture : files.pictures) {
+        if (picture.file.empty()) continue;
+        const fs::path file = picture.file;
+        pictures_.AddFile(picture.name, file.is_absolute() ? file : base / file);
+    }
+    for (const PictureUse& use : files.uses) {
+        const fs::path beside = base / use.name;
+        if (pictures_.Resolve(use.name) == use.name && !fs::path(use.name).is_absolute() &&
+            fs::is_regular_file(beside, error))
+            pictures_.AddFile(use.name, beside);
+    }
+    return read;
+}
+
+int32_t EditorDocument::WriteText(const std::string& path, bool ownFile) {
+    std::error_code error;
+    if (!ownFile && fs::exists(path, error) &&
+        ShowMessage("File already exists. Overwrite?", path, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return 2;
+    // The kept pictures go to a folder beside the text, which names them.
+    std::vector<TextPicture> listed;
+    const fs::path target = path;
+    const fs::path folderName = target.stem().string() + ".pictures";
+    std::set<std::string> taken;
+    for (const PictureStore::Picture& picture : pictures_.Pictures()) {
+        const size_t cut = picture.name.find_last_of("/\\");
+        std::string file = cut == std::string::npos ? picture.name : picture.name.substr(cut + 1);
+        for (char& c : file)
+            if (c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
+        if (file.empty() || file == "." || file == "..") file = "picture";
+        for (int n = 2; !taken.insert(file).second; ++n) file = std::to_string(n) + "-" + file;
+        fs::create_directories(target.parent_path() / folderName, error);
+        fs::copy_file(picture.file, target.parent_path() / folderName / file,
+                      fs::copy_options::overwrite_existing, error);
+        if (error) {
+            ShowMessage("Unable to store file:" + picture.name, path, MB_ICONEXCLAMATION);
+            continue;
+        }
+        listed.push_back({picture.name, (folderName / file).string(), 0});
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WriteSequenceText(*sequence_, listed);
+    if (!out.flush()) {
+        ShowMessage("Error writing file.", path, MB_ICONEXCLAMATION);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t EditorDocument::SaveAs(const std::string& path, bool ownFile) {
+    if (!sequence_ || path.empty()) return 0;
+    // A file that did not load completely is not replaced without asking.
+    ownFile = ownFile && complete_ && path == path_;
+    int32_t result = 0;
+    if (LowerExtension(path) == ".toml") {
+        result = WriteText(path, ownFile);
+    } else {
+        OwnFileBoxes boxes(CurrentMessageBoxes(), ownFile ? path : std::string());
+        ScopedMessageBoxes scope(&boxes);
+        sequence_->picturePath = [this](const std::string& name) {
+            return pictures_.Resolve(name);
+        };
+        result = sequence_->Save(path.c_str());
+        sequence_->picturePath = nullptr;
+        pictures_.Attach(sequence_.get());
+    }
+    if (result == 1) {
+        path_ = path;
+        savedRevision_ = revision_;
+        complete_ = true;
+    }
+    return result;
+}
+
+std::string EditorDocument::Title() const {
+    return "CWEditor - " + (path_.empty() ? std::string("untitled") : path_) +
+           (Modified() ? " *" : "");
+}
+
+void EditorDocument::BeginChange() {
+    if (sequence_) pending_ = TakeSnapshot(*sequence_);
+}
+
+void EditorDocument::CommitChange() {
+    if (!pending_) return;
+    undo_.push_back({std::move(*pending_), revision_});
+    pending_.reset();
+    if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
+    redo_.clear();
+    revision_ = nextRevision_++;
+}
+
+void EditorDocument::CancelChange() {
+    pending_.reset();
+}
+
+bool EditorDocument::Change(const std::function<bool()>& change) {
+    BeginChange();
+    const bool changed = change();
+    if (changed) {
+        CommitChange();
+    } else {
+        CancelChange();
+    }
+    return changed;
+}
+
+bool EditorDocument::Step(std::vector<Revision>& from, std::vector<Revision>& to) {
+    if (from.empty() || !sequence_) return false;
+    pending_.reset();
+    to.push_back({TakeSnapshot(*sequence_), revision_});
+    Revision revision = std::move(from.back());
+    from.pop_back();
+    RestoreSnapshot(*sequence_, revision.snapshot);
+    revision_ = revision.id;
+    return true;
+}
+
+bool EditorDocument::Undo() {
+    return Step(undo_, redo_);
+}
+
+bool EditorDocument::Redo() {
+    return Step(redo_, undo_);
+}

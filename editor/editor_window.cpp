@@ -1,0 +1,1012 @@
+#include "editor/editor_window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Scroll.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "editor/effect_editing.h"
+#include "editor/log_pane.h"
+#include "editor/palette_view.h"
+#include "editor/preview_view.h"
+#include "editor/properties_panel.h"
+#include "editor/ruler_view.h"
+#include "platform/clock/clock.h"
+#include "platform/ui/fltk_message_boxes.h"
+#include "player/images/image_loader.h"
+#include "player/plugin_host/plugin.h"
+#include "player/sequence/sequence.h"
+#include "player/shell/display_device_factory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWindowW = 1280;
+constexpr int kWindowH = 900;
+constexpr int kMenuH = 25;
+constexpr int kTopH = 410;
+constexpr int kPaletteW = 240;
+constexpr int kPreviewW = 500;
+constexpr int kRulerH = 26;
+constexpr int kScrollbarH = 16;
+constexpr int kLogH = 150;
+constexpr int kTrackAreaH = kWindowH - kMenuH - kTopH - kRulerH - kScrollbarH - kLogH;
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 240;
+constexpr int kMusicRate = 44100;
+constexpr int kWheelScrollPixels = 40;
+constexpr int kMarkerFlag = 2;
+constexpr int kHatchFlag = 4;
+// Play draws a frame per display refresh at most.
+constexpr double kPlayInterval = 1.0 / 60;
+const char* const kSequencePattern =
+    "Sequences (*.{cwk,cws,cwc,toml})\tCompiled (*.cwk)\tPlain (*.cws)\tText (*.toml)\tAll files "
+    "(*)";
+
+std::string PluginName(const TPlugin* plugin) {
+    if (!plugin) return "(no plug-in)";
+    return std::string(plugin->info.name, strnlen(plugin->info.name, sizeof plugin->info.name));
+}
+
+}  // namespace
+
+// The main window: keys the menu does not take, closing and resizing.
+class EditorMainWindow : public Fl_Double_Window {
+public:
+    EditorMainWindow(EditorWindow* editor, int w, int h)
+        : Fl_Double_Window(w, h, "CWEditor"), editor_(editor) {}
+    int handle(int event) override {
+        if (event == FL_SHORTCUT && editor_->HandleKey(Fl::event_key(), Fl::event_state()))
+            return 1;
+        return Fl_Double_Window::handle(event);
+    }
+    void resize(int x, int y, int w, int h) override {
+        Fl_Double_Window::resize(x, y, w, h);
+        editor_->Relayout();
+    }
+
+private:
+    EditorWindow* editor_;
+};
+
+EditorWindow::EditorWindow(const EditorOptions& options) : options_(options) {
+    if (!options_.dialogs) {
+        ownDialogs_ = std::make_unique<FltkMessageBoxes>();
+        options_.dialogs = ownDialogs_.get();
+    }
+    player_.CreateSurfaces(kFrameWidth, kFrameHeight);
+    BuildWindow();
+    boxes_ = std::make_unique<LoggingMessageBoxes>(options_.dialogs, log_);
+    boxesScope_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
+
+    manager_.loadImage = LoadImage;
+    manager_.imageFilter = ImageFilter;
+    manager_.Scan(options_.pluginPrefix, nullptr);
+    Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
+    sound_.createWaveOut = CreateWaveOutDevice;
+    const std::string failure = sound_.Bind(options_.soundLibrary);
+    if (!failure.empty()) Note(failure + " Play runs without music.");
+
+    document_ = std::make_unique<EditorDocument>(&manager_, box_.get(), form_.get());
+    document_->onSequenceReplaced = [this](TSequence* sequence) { SequenceReplaced(sequence); };
+    Wire();
+    SequenceReplaced(document_->Sequence());
+}
+
+EditorWindow::~EditorWindow() {
+    StopPlaying();
+    box_->onPaintBoxMouse = nullptr;
+    box_->onBackgroundMouse = nullptr;
+    box_->onWheel = nullptr;
+    box_->onDrawBackground = nullptr;
+    box_->onDrawOverlay = nullptr;
+    form_->entries = nullptr;
+    Fl::remove_timeout(RenderSoon, this);
+    Fl::remove_timeout(TickSoon, this);
+    player_.sequence = nullptr;
+    // The sequence's visuals go before the box, the box before its window.
+    document_.reset();
+    form_.reset();
+    box_.reset();
+    window_.reset();
+    boxesScope_.reset();
+}
+
+Fl_Double_Window* EditorWindow::Window() const {
+    return window_.get();
+}
+
+void EditorWindow::BuildWindow() {
+    Fl::visual(FL_DOUBLE | FL_RGB);
+    window_ = std::make_unique<EditorMainWindow>(this, kWindowW, kWindowH);
+    window_->begin();
+    menu_ = new Fl_Menu_Bar(0, 0, kWindowW, kMenuH);
+
+    auto* top = new Fl_Group(0, kMenuH, kWindowW, kTopH);
+    auto* paletteTitle =
+        new Fl_Box(0, kMenuH, kPaletteW, 20, "Plug-ins (choose, then click a track)");
+    paletteTitle->labelsize(11);
+    paletteTitle->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    auto* paletteScroll = new Fl_Scroll(0, kMenuH + 20, kPaletteW, kTopH - 20);
+    paletteScroll->type(Fl_Scroll::VERTICAL);
+    paletteScroll->box(FL_DOWN_BOX);
+    palette_ = new PaletteView(2, kMenuH + 22, kPaletteW - 20,
+                               std::max(kTopH - 24, PaletteView::kRowHeight * 12), &manager_);
+    paletteScroll->end();
+
+    auto* previewGroup = new Fl_Group(kPaletteW, kMenuH, kPreviewW, kTopH);
+    preview_ = new PreviewView(kPaletteW + 10, kMenuH + 8, 480, 360);
+    playButton_ = new Fl_Button(kPaletteW + 10, kMenuH + 374, 80, 26, "Play");
+    playButton_->tooltip("Play or pause from the playhead (Space)");
+    positionLabel_ = new Fl_Box(kPaletteW + 96, kMenuH + 374, 220, 26);
+    positionLabel_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+    rateLabel_ = new Fl_Box(kPaletteW + 320, kMenuH + 374, 170, 26);
+    rateLabel_->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE);
+    rateLabel_->labelsize(11);
+    previewGroup->end();
+    previewGroup->resizable(nullptr);
+
+    properties_ =
+        new PropertiesPanel(kPaletteW + kPreviewW, kMenuH, kWindowW - kPaletteW - kPreviewW, kTopH);
+    top->end();
+    top->resizable(properties_);
+
+    const int rulerY = kMenuH + kTopH;
+    ruler_ = new RulerView(0, rulerY, kWindowW - kScrollbarH, kRulerH);
+    trackScroll_ = new Fl_Scroll(0, rulerY + kRulerH, kWindowW, kTrackAreaH);
+    trackScroll_->type(Fl_Scroll::VERTICAL_ALWAYS);
+    trackScroll_->box(FL_FLAT_BOX);
+    box_ =
+        std::make_unique<FltkTimelineBox>(0, rulerY + kRulerH, kWindowW - kScrollbarH, kTrackAreaH);
+    trackScroll_->end();
+    hScroll_ =
+        new Fl_Scrollbar(0, rulerY + kRulerH + kTrackAreaH, kWindowW - kScrollbarH, kScrollbarH);
+    hScroll_->type(FL_HORIZONTAL);
+    log_ = new LogPane(0, kWindowH - kLogH, kWindowW, kLogH);
+    window_->end();
+    window_->resizable(trackScroll_);
+    window_->size_range(1000, 760);
+    form_ = std::make_unique<FltkTimelineForm>(box_.get());
+}
+
+void EditorWindow::Wire() {
+    using Self = EditorWindow;
+    menu_->add(
+        "&File/&New", FL_CTRL + 'n',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->NewDocument(); }, this);
+    menu_->add(
+        "&File/&Open...", FL_CTRL + 'o',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->OpenChosen(); }, this);
+    menu_->add(
+        "&File/&Save", FL_CTRL + 's',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->SaveFile(); }, this);
+    menu_->add(
+        "&File/Save &As...", FL_CTRL + FL_SHIFT + 's',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->SaveAsChosen(); }, this, FL_MENU_DIVIDER);
+    menu_->add(
+        "&File/Choose &music...", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ChooseMusic(); }, this, FL_MENU_DIVIDER);
+    menu_->add(
+        "&File/&Quit", FL_CTRL + 'q', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->Close(); },
+        this);
+    menu_->add(
+        "&Edit/&Undo", FL_CTRL + 'z', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->Undo(); },
+        this);
+    menu_->add(
+        "&Edit/&Redo", FL_CTRL + 'y', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->Redo(); },
+        this, FL_MENU_DIVIDER);
+    menu_->add(
+        "&Edit/&Delete effect", FL_Delete,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->DeleteSelected(); }, this);
+    menu_->add(
+        "&Edit/Switch effect on or &off", FL_CTRL + 'e',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ToggleSelected(); }, this);
+    menu_->add(
+        "&Edit/D&uplicate effect", FL_CTRL + 'd',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->DuplicateSelected(); }, this);
+    menu_->add(
+        "&Edit/About the &plug-in...", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->AboutSelected(); }, this, FL_MENU_DIVIDER);
+    menu_->add(
+        "&Edit/Insert &time at the playhead...", FL_CTRL + 't',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->InsertTimeAsked(); }, this);
+    menu_->add(
+        "&Edit/S&hift the rest of the track...", FL_CTRL + 'r',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ShiftTrackAsked(); }, this,
+        FL_MENU_DIVIDER);
+    menu_->add(
+        "&Edit/&Check the sequence", FL_CTRL + 'k',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->Check(); }, this);
+    menu_->add(
+        "&Edit/Re&initialise every effect", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ReinitialiseAll(); }, this);
+    menu_->add(
+        "&View/Zoom &in", '+', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ZoomIn(); }, this);
+    menu_->add(
+        "&View/Zoom &out", '-', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ZoomOut(); },
+        this);
+    menu_->add(
+        "&View/&Whole sequence", '0',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ZoomToFit(); }, this, FL_MENU_DIVIDER);
+    menu_->add(
+        "&View/Playhead to the &start", FL_Home,
+        [](Fl_Widget*, void* w) {
+            auto* e = static_cast<Self*>(w);
+            e->SetPlayhead(std::max(0, e->Sequence()->StartPosition()));
+        },
+        this);
+    menu_->add(
+        "&View/Playhead to the &end", FL_End,
+        [](Fl_Widget*, void* w) {
+            auto* e = static_cast<Self*>(w);
+            e->SetPlayhead(std::max(0, e->Sequence()->EndPosition()));
+        },
+        this);
+    menu_->add(
+        "&Play/&Play or pause", ' ',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->PlayPause(); }, this);
+    menu_->add(
+        "&Help/&Keys and mouse", FL_F + 1,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ShowKeys(); }, this);
+    menu_->add(
+        "&Help/&Plug-ins", 0, [](Fl_Widget*, void* w) { static_cast<Self*>(w)->DescribePlugins(); },
+        this);
+
+    playButton_->callback([](Fl_Widget*, void* w) { static_cast<Self*>(w)->PlayPause(); }, this);
+    hScroll_->callback(
+        [](Fl_Widget* widget, void* w) {
+            static_cast<Self*>(w)->ScrollTo(static_cast<Fl_Scrollbar*>(widget)->value());
+        },
+        this);
+    window_->callback(
+        [](Fl_Widget*, void* w) {
+            // Escape lets the palette's choice go instead of closing.
+            if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) {
+                static_cast<Self*>(w)->Palette().Choose(-1);
+                return;
+            }
+            static_cast<Self*>(w)->Close();
+        },
+        this);
+
+    palette_->onChoose = [this](int index) {
+        if (index >= 0) Note("Click a track to insert " + PluginName(manager_.At(index)) + ".");
+    };
+    ruler_->onScrub = [this](int32_t position, bool) { SetPlayhead(std::max(0, position)); };
+    ruler_->onWheel = [this](int dx, int dy, int x) { Wheel(dx, dy, x); };
+    box_->onPaintBoxMouse = [this](TimelinePaintBox* box, BoxMouse what, int button) {
+        PaintBoxMouse(box, what, button);
+    };
+    box_->onBackgroundMouse = [this](BoxMouse what, int button, int x, int y) {
+        BackgroundMouse(what, button, x, y);
+    };
+    box_->onWheel = [this](int dx, int dy, int x, int) { Wheel(dx, dy, x); };
+    box_->onDrawBackground = [this](int ox, int oy, int w, int h) { DrawTracks(ox, oy, w, h); };
+    box_->onDrawOverlay = [this](int ox, int oy, int w, int h) { DrawPlayhead(ox, oy, w, h); };
+    form_->entries = [this](TimelinePaintBox*) {
+        std::vector<FltkTimelineForm::Entry> entries;
+        TEffect* e = Selected();
+        if (!e) return entries;
+        entries.push_back({"Delete", [this] { DeleteSelected(); }, true});
+        entries.push_back(
+            {e->enabled ? "Switch off" : "Switch on", [this] { ToggleSelected(); }, true});
+        entries.push_back({"Duplicate", [this] { DuplicateSelected(); }, true});
+        entries.push_back({"About " + PluginName(e->plugin) + "...", [this] { AboutSelected(); },
+                           e->plugin != nullptr});
+        return entries;
+    };
+    properties_->onChange = [this](const std::function<bool()>& change) {
+        return ApplyChange(change);
+    };
+    properties_->onNote = [this](const std::string& note) { Note(note); };
+    properties_->chooseFile = [this](const std::string& title, const std::string& current) {
+        return ChooseFile(
+            title,
+            "Pictures (*.{bmp,jpg,jpeg,BMP,JPG,JPEG})\t3D scenes (*.{3ds,3DS})\tAll files (*)",
+            current, false);
+    };
+}
+
+void EditorWindow::Show() {
+    window_->show();
+}
+
+// ---- document
+
+void EditorWindow::SequenceReplaced(TSequence* sequence) {
+    StopPlaying();
+    dragged_ = nullptr;
+    guide_ = Guide::Off;
+    player_.sequence = sequence;
+    ruler_->sequence = sequence;
+    playhead_ = sequence ? std::max(0, sequence->StartPosition()) : 0;
+    ruler_->playhead = playhead_;
+    ZoomToFit();
+    UpdateBoxSize();
+    SelectionChanged();
+    UpdateTitle();
+    ScheduleRender();
+}
+
+bool EditorWindow::Open(const std::string& path) {
+    if (!ConfirmDiscard()) return false;
+    Note("Opening " + path);
+    const bool whole = document_->Open(path);
+    if (!whole && document_->Path() == path)
+        Note("The file was not read whole; what could be read is shown.");
+    const TSequence* s = Sequence();
+    Note(std::to_string(s->trackCount) + " tracks, positions " +
+         std::to_string(s->StartPosition()) + " to " + std::to_string(s->EndPosition()) +
+         ", rate " + std::to_string(s->rate) + " units/ms");
+    return whole;
+}
+
+void EditorWindow::NewDocument() {
+    if (!ConfirmDiscard()) return;
+    document_->New();
+}
+
+void EditorWindow::OpenChosen() {
+    const std::string path =
+        ChooseFile("Open a sequence", kSequencePattern, document_->Path(), false);
+    if (!path.empty()) Open(path);
+}
+
+int32_t EditorWindow::SaveFile() {
+    if (document_->Path().empty()) {
+        SaveAsChosen();
+        return document_->Modified() ? 0 : 1;
+    }
+    StopPlaying();
+    const int32_t result = document_->Save();
+    Note(result == 1   ? "Saved " + document_->Path()
+         : result == 2 ? "Not saved."
+                       : "Saving failed.");
+    UpdateTitle();
+    ScheduleRender();
+    return result;
+}
+
+int32_t EditorWindow::SaveFileAs(const std::string& path) {
+    StopPlaying();
+    const int32_t result = document_->SaveAs(path, false);
+    Note(result == 1 ? "Saved " + path : result == 2 ? "Not saved." : "Saving failed.");
+    UpdateTitle();
+    ScheduleRender();
+    return result;
+}
+
+void EditorWindow::SaveAsChosen() {
+    const std::string path =
+        ChooseFile("Save the sequence as (.cwk compiled, .cws plain, .toml text)", kSequencePattern,
+                   document_->Path(), true);
+    if (!path.empty()) SaveFileAs(path);
+}
+
+std::string EditorWindow::ChooseFile(const std::string& title, const std::string& pattern,
+                                     const std::string& current, bool create) {
+    Fl_File_Chooser chooser(current.c_str(), pattern.c_str(),
+                            create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
+                            title.c_str());
+    chooser.show();
+    while (chooser.shown()) Fl::wait();
+    const char* chosen = chooser.value();
+    return chosen ? chosen : std::string();
+}
+
+bool EditorWindow::ConfirmDiscard() {
+    if (!document_ || !document_->Modified()) return true;
+    const std::string name =
+        document_->Path().empty() ? "the untitled sequence" : document_->Path();
+    return ShowMessage("The changes to " + name + " are not saved. Discard them?", "CWEditor",
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void EditorWindow::Close() {
+    if (!ConfirmDiscard()) return;
+    StopPlaying();
+    window_->hide();
+}
+
+void EditorWindow::ChooseMusic() {
+    const std::string path = ChooseFile("Choose the music", "MP3 (*.{mp3,MP3})\tAll files (*)",
+                                        options_.musicFile, false);
+    if (path.empty()) return;
+    options_.musicFile = path;
+    Note("Music: " + path);
+}
+
+// ---- changes
+
+bool EditorWindow::ApplyChange(const std::function<bool()>& change) {
+    const bool changed = document_->Change(change);
+    if (changed) Changed();
+    return changed;
+}
+
+void EditorWindow::Changed() {
+    ruler_->redraw();
+    UpdateMarks();
+    UpdateBoxSize();
+    UpdateScrollbar();
+    UpdateTitle();
+    properties_->Refresh();
+    box_->Redraw();
+    ScheduleRender();
+}
+
+bool EditorWindow::Undo() {
+    return Stepped(document_->Undo(), "Undone.", "Nothing to undo.");
+}
+
+bool EditorWindow::Redo() {
+    return Stepped(document_->Redo(), "Redone.", "Nothing to redo.");
+}
+
+bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) {
+    Note(stepped ? done : nothing);
+    if (!stepped) return false;
+    dragged_ = nullptr;
+    SelectionChanged();
+    Changed();
+    return true;
+}
+
+bool EditorWindow::Alive(const TEffect* effect) const {
+    if (!effect) return false;
+    for (TTrack* t = Sequence()->firstTrack; t; t = t->next)
+        for (TEffect* e = t->firstEffect; e; e = e->next)
+            if (e == effect) return true;
+    return false;
+}
+
+TEffect* EditorWindow::Selected() const {
+    TEffect* e = Sequence()->selectedEffect;
+    return Alive(e) ? e : nullptr;
+}
+
+void EditorWindow::DeleteSelected() {
+    TEffect* e = Selected();
+    if (!e) return;
+    const std::string name = PluginName(e->plugin);
+    ApplyChange([e] {
+        DeleteEffect(e);
+        return true;
+    });
+    Note("Deleted " + name + ".");
+    SelectionChanged();
+}
+
+void EditorWindow::ToggleSelected() {
+    TEffect* e = Selected();
+    if (!e) return;
+    ApplyChange([e] {
+        e->enabled = e->enabled ? 0 : 1;
+        return true;
+    });
+}
+
+void EditorWindow::DuplicateSelected() {
+    TEffect* e = Selected();
+    if (!e) return;
+    TEffect* copy = nullptr;
+    ApplyChange([e, &copy] {
+        copy = DuplicateEffect(e);
+        return copy != nullptr;
+    });
+    if (!copy) return;
+    Sequence()->selectedEffect = copy;
+    SelectionChanged();
+}
+
+void EditorWindow::AboutSelected() {
+    TEffect* e = Selected();
+    if (!e || !e->plugin || !e->plugin->aboutdialog) return;
+    e->plugin->aboutdialog(0, window_.get(), 0);
+}
+
+void EditorWindow::Check() {
+    std::vector<std::string> lines;
+    Sequence()->Check(lines);
+    for (const std::string& line : lines) Note(line);
+}
+
+void EditorWindow::ReinitialiseAll() {
+    Sequence()->ReinitialiseEffects();
+    Note("Every effect was initialised again.");
+    ScheduleRender();
+}
+
+void EditorWindow::InsertTimeAsked() {
+    const TSequence* s = Sequence();
+    const char* answer =
+        fl_input("Seconds of time to insert at the playhead (negative: take time away):", "1");
+    if (!answer) return;
+    const double seconds = std::atof(answer);
+    const double pixels = seconds * 1000.0 * s->rate / std::max(s->zoom, 1);
+    const int dx = static_cast<int>(std::lround(pixels));
+    if (dx == 0) {
+        Note("That is less than a pixel at this zoom; zoom in for less time.");
+        return;
+    }
+    const int x = s->PixelOfPosition(playhead_);
+    if (ApplyChange([this, x, dx] { return Sequence()->InsertTime(x, dx); }))
+        Note("Inserted " + FormatSeconds(dx * s->zoom / (s->rate * 1000.0), 2) +
+             " at the playhead.");
+}
+
+void EditorWindow::ShiftTrackAsked() {
+    TEffect* e = Selected();
+    if (!e) {
+        Note("Select an effect on the track to shift first.");
+        return;
+    }
+    const TSequence* s = Sequence();
+    const char* answer = fl_input(
+        "Seconds to move every effect after the playhead on the selected effect's track:", "1");
+    if (!answer) return;
+    const int dx =
+        static_cast<int>(std::lround(std::atof(answer) * 1000.0 * s->rate / std::max(s->zoom, 1)));
+    const int x = s->PixelOfPosition(playhead_);
+    const int y = e->track->top + 1;
+    if (dx == 0 || !ApplyChange([this, x, y, dx] { return Sequence()->ShiftTrackAfter(x, y, dx); }))
+        Note("Nothing was shifted: there is no effect after one at the playhead on that track.");
+}
+
+void EditorWindow::DescribePlugins() {
+    std::vector<std::string> lines;
+    manager_.Describe(lines);
+    for (const std::string& line : lines) Note(line);
+}
+
+void EditorWindow::ShowKeys() {
+    Note(
+        "Keys: Space play/pause, + and - or the wheel zoom, Shift+wheel or the arrows scroll, "
+        "Home/End playhead, Delete, Ctrl+D duplicate, Ctrl+E switch, Ctrl+Z/Ctrl+Y undo/redo, "
+        "Ctrl+S save, Ctrl+T insert time, Ctrl+R shift a track, Ctrl+K check, Escape lets the "
+        "palette's choice go.");
+    Note(
+        "Mouse: drag an effect's edges; right button: its menu; click a track with a plug-in "
+        "chosen to insert it; Shift+drag on the empty timeline inserts time, Ctrl+drag shifts "
+        "the rest of the track; click or drag the ruler to move the playhead.");
+}
+
+// ---- timeline
+
+void EditorWindow::PaintBoxMouse(TimelinePaintBox*, BoxMouse what, int button) {
+    TEffect* e = Selected();
+    switch (what) {
+        case BoxMouse::Down:
+            if (e != properties_->Effect()) SelectionChanged();
+            UpdateMarks();
+            if (e && button != kMouseRight && e->dragMode != 0) {
+                document_->BeginChange();
+                dragged_ = e;
+                dragStart_ = e->start;
+                dragEnd_ = e->end;
+            }
+            break;
+        case BoxMouse::Move:
+            if (dragged_ && Alive(dragged_) && dragged_->dragMode != 0) {
+                properties_->Refresh();
+                UpdateMarks();
+                UpdateStatus();
+                ScheduleRender();
+            }
+            break;
+        case BoxMouse::Up:
+            if (dragged_) {
+                const bool changed =
+                    Alive(dragged_) && (dragged_->start != dragStart_ || dragged_->end != dragEnd_);
+                if (changed) {
+                    document_->CommitChange();
+                    Changed();
+                } else {
+                    document_->CancelChange();
+                }
+                dragged_ = nullptr;
+            }
+            break;
+    }
+}
+
+void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
+    TSequence* s = Sequence();
+    if (what == BoxMouse::Down && button == kMouseLeft) {
+        const int state = Fl::event_state();
+        if (state & (FL_SHIFT | FL_CTRL)) {
+            guide_ = (state & FL_SHIFT) ? Guide::InsertTime : Guide::ShiftTrack;
+            guideX0_ = guideX1_ = x;
+            guideY0_ = y;
+            box_->Redraw();
+            return;
+        }
+        const int chosen = palette_->Chosen();
+        TTrack* track = s->TrackAtY(y);
+        std::set<TEffect*> before;
+        if (track)
+            for (TEffect* e = track->firstEffect; e; e = e->next) before.insert(e);
+        const int32_t tracksBefore = s->trackCount;
+        int32_t result = 0;
+        ApplyChange([&] {
+            result = s->InsertEffectAt(x, y, chosen >= 0 ? chosen : -1, &manager_);
+            return result == 3 || s->trackCount != tracksBefore;
+        });
+        if (result == 3 && track) {
+            for (TEffect* e = track->firstEffect; e; e = e->next)
+                if (!before.count(e)) s->selectedEffect = e;
+            palette_->Choose(-1);
+            if (TEffect* added = Selected())
+                Note("Inserted " + PluginName(added->plugin) + " at positions " +
+                     std::to_string(added->start) + " to " + std::to_string(added->end) + ".");
+        }
+        SelectionChanged();
+        return;
+    }
+    if (guide_ == Guide::Off) return;
+    if (what == BoxMouse::Move) {
+        guideX1_ = x;
+        box_->Redraw();
+        return;
+    }
+    if (what == BoxMouse::Up) {
+        const Guide guide = guide_;
+        guide_ = Guide::Off;
+        const int dx = x - guideX0_;
+        box_->Redraw();
+        if (dx == 0) return;
+        const bool done = ApplyChange([&] {
+            return guide == Guide::InsertTime ? s->InsertTime(guideX0_, dx)
+                                              : s->ShiftTrackAfter(guideX0_, guideY0_, dx);
+        });
+        const double seconds = dx * std::max(s->zoom, 1) / (s->rate * 1000.0);
+        const std::string at = FormatSeconds(s->PositionOfPixel(guideX0_) / (s->rate * 1000.0), 2);
+        if (done) {
+            Note((guide == Guide::InsertTime ? "Inserted " : "Shifted the rest of the track by ") +
+                 FormatSeconds(seconds, 2) + " at " + at + ".");
+        } else {
+            Note(guide == Guide::InsertTime ? "No effect was moved."
+                                            : "Nothing to shift: there is no effect after one at "
+                                              "that point on that track.");
+        }
+    }
+}
+
+void EditorWindow::Wheel(int dx, int dy, int x) {
+    if (dx != 0 || (Fl::event_state() & FL_SHIFT)) {
+        ScrollTo(Sequence()->scroll + (dx != 0 ? dx : dy) * kWheelScrollPixels);
+        return;
+    }
+    if (dy < 0) ZoomIn(x);
+    if (dy > 0) ZoomOut(x);
+}
+
+void EditorWindow::Zoom(int32_t factor, int32_t divide, int anchorX) {
+    TSequence* s = Sequence();
+    const int width = box_->Widget()->w();
+    if (anchorX < 0) {
+        anchorX = s->PixelOfPosition(playhead_);
+        if (anchorX < 0 || anchorX > width) anchorX = width / 2;
+    }
+    const int32_t anchor = s->PositionOfPixel(anchorX);
+    s->Zoom(factor, divide);
+    s->SetScroll(static_cast<int32_t>(std::max<int64_t>(0, anchor / s->zoom - anchorX)));
+    UpdateScrollbar();
+    ruler_->redraw();
+    box_->Redraw();
+}
+
+void EditorWindow::ZoomIn(int anchorX) {
+    Zoom(2, 1, anchorX);
+}
+
+void EditorWindow::ZoomOut(int anchorX) {
+    Zoom(2, 0, anchorX);
+}
+
+void EditorWindow::ZoomToFit() {
+    TSequence* s = Sequence();
+    if (!s) return;
+    const int width = std::max(100, box_->Widget()->w() - 40);
+    const int32_t end = std::max(s->EndPosition(), 1);
+    while (end / s->zoom > width && s->zoom < (1 << 16)) s->Zoom(2, 0);
+    while (s->zoom > 1 && end / (s->zoom / 2) <= width) s->Zoom(2, 1);
+    s->SetScroll(0);
+    UpdateScrollbar();
+    ruler_->redraw();
+    box_->Redraw();
+}
+
+void EditorWindow::ScrollTo(int32_t pixels) {
+    Sequence()->SetScroll(pixels);
+    UpdateScrollbar();
+    ruler_->redraw();
+    box_->Redraw();
+}
+
+void EditorWindow::UpdateScrollbar() {
+    const TSequence* s = Sequence();
+    const int visible = box_->Widget()->w();
+    const int64_t content =
+        std::max<int64_t>({int64_t{s->EndPosition()} / std::max(s->zoom, 1) + visible / 2,
+                           int64_t{s->scroll} + visible, visible});
+    hScroll_->value(s->scroll, visible, 0, static_cast<int>(std::min<int64_t>(content, 1 << 30)));
+    hScroll_->linesize(kWheelScrollPixels);
+}
+
+void EditorWindow::UpdateBoxSize() {
+    const TSequence* s = Sequence();
+    Fl_Widget* widget = box_->Widget();
+    // Room for a click below the last track, which makes a new one.
+    const int wanted = std::max(trackScroll_->h(), (s->trackCount + 1) * 64 + 8);
+    if (widget->h() != wanted || widget->w() != trackScroll_->w() - kScrollbarH) {
+        widget->resize(widget->x(), widget->y(), trackScroll_->w() - kScrollbarH, wanted);
+        trackScroll_->redraw();
+    }
+}
+
+void EditorWindow::Relayout() {
+    if (!box_ || !document_) return;
+    ruler_->size(trackScroll_->w() - kScrollbarH, ruler_->h());
+    UpdateBoxSize();
+    UpdateScrollbar();
+}
+
+void EditorWindow::DrawTracks(int ox, int oy, int w, int) {
+    fl_font(FL_HELVETICA, 10);
+    int number = 1;
+    for (TTrack* t = Sequence()->firstTrack; t; t = t->next, ++number) {
+        fl_color(number % 2 ? fl_rgb_color(196, 198, 204) : fl_rgb_color(184, 186, 194));
+        fl_rectf(ox, oy + t->top, w, t->height);
+        fl_color(fl_rgb_color(110, 110, 120));
+        fl_draw(("track " + std::to_string(number)).c_str(), ox + 4, oy + t->top + t->height - 6);
+    }
+}
+
+void EditorWindow::DrawPlayhead(int ox, int oy, int, int h) {
+    const TSequence* s = Sequence();
+    const int x = ox + s->PixelOfPosition(playhead_);
+    fl_color(fl_rgb_color(0, 90, 255));
+    fl_rectf(x, oy, 2, h);
+    if (guide_ != Guide::Off) {
+        fl_color(guide_ == Guide::InsertTime ? fl_rgb_color(0, 150, 0) : fl_rgb_color(200, 0, 200));
+        fl_rectf(ox + guideX0_, oy, 1, h);
+        fl_rectf(ox + guideX1_, oy, 1, h);
+        const double seconds = (guideX1_ - guideX0_) * std::max(s->zoom, 1) / (s->rate * 1000.0);
+        fl_font(FL_HELVETICA_BOLD, 12);
+        fl_draw(((guide_ == Guide::InsertTime ? "insert " : "shift ") + FormatSeconds(seconds, 2))
+                    .c_str(),
+                ox + guideX1_ + 4, oy + guideY0_);
+    }
+}
+
+// ---- selection and marks
+
+void EditorWindow::SelectionChanged() {
+    UpdateMarks();
+    properties_->ShowEffect(Sequence(), Selected());
+    UpdateStatus();
+}
+
+void EditorWindow::UpdateMarks() {
+    TSequence* s = Sequence();
+    TEffect* selected = Selected();
+    for (TTrack* t = s->firstTrack; t; t = t->next) {
+        for (TEffect* e = t->firstEffect; e; e = e->next) {
+            int32_t flags = e->displayFlags & ~(kMarkerFlag | kHatchFlag);
+            if (e == selected) flags |= kMarkerFlag;
+            if (e->start <= playhead_ && playhead_ <= e->end) flags |= kHatchFlag;
+            if (flags != e->displayFlags) {
+                e->displayFlags = flags;
+                if (e->paintBox) e->paintBox->Invalidate();
+            }
+        }
+    }
+}
+
+void EditorWindow::UpdateTitle() {
+    window_->copy_label(document_->Title().c_str());
+}
+
+void EditorWindow::UpdateStatus() {
+    const TSequence* s = Sequence();
+    std::string text = FormatSeconds(s->rate > 0 ? playhead_ / (s->rate * 1000.0) : 0, 2) +
+                       "  (position " + std::to_string(playhead_) + ")";
+    positionLabel_->copy_label(text.c_str());
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d", frameMilliseconds_, s->zoom);
+    rateLabel_->copy_label(rate);
+}
+
+void EditorWindow::Note(const std::string& line) {
+    if (log_) log_->Add(line);
+}
+
+// ---- playhead, preview and play
+
+void EditorWindow::SetPlayhead(int32_t position) {
+    playhead_ = std::max(0, position);
+    ruler_->playhead = playhead_;
+    ruler_->redraw();
+    box_->Redraw();
+    UpdateMarks();
+    UpdateStatus();
+    ScheduleRender();
+}
+
+void EditorWindow::ScheduleRender() {
+    if (renderPending_) return;
+    renderPending_ = true;
+    Fl::add_timeout(0.0, RenderSoon, this);
+}
+
+void EditorWindow::RenderSoon(void* self) {
+    static_cast<EditorWindow*>(self)->RenderPreview();
+}
+
+void EditorWindow::RenderPreview() {
+    renderPending_ = false;
+    Fl::remove_timeout(RenderSoon, this);
+    TSequence* s = Sequence();
+    if (!s) return;
+    const auto began = std::chrono::steady_clock::now();
+    Dc* frame = player_.RenderAt(playhead_);
+    s->ReleasePassedEffects(playhead_);
+    preview_->Show(frame);
+    ++framesRendered_;
+    // What a frame costs, averaged over the last few.
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    frameMilliseconds_ =
+        frameMilliseconds_ == 0 ? milliseconds : frameMilliseconds_ * 0.9 + milliseconds * 0.1;
+    UpdateStatus();
+}
+
+double EditorWindow::MeasureScrub(int32_t from, int32_t to, int steps) {
+    if (steps < 1) return 0;
+    const uint32_t began = MillisecondClock();
+    for (int i = 0; i < steps; ++i) {
+        SetPlayhead(from + static_cast<int32_t>(int64_t{to - from} * i / std::max(steps - 1, 1)));
+        RenderPreview();
+        Fl::flush();
+    }
+    const uint32_t elapsed = std::max<uint32_t>(MillisecondClock() - began, 1);
+    return steps * 1000.0 / elapsed;
+}
+
+void EditorWindow::PlayPause() {
+    if (playing_) {
+        StopPlaying();
+        Note("Paused at " + FormatSeconds(playhead_ / (Sequence()->rate * 1000.0), 2) + ".");
+        return;
+    }
+    TSequence* s = Sequence();
+    if (s->rate <= 0 || s->EndPosition() < 0) return;
+    if (playhead_ >= s->EndPosition()) SetPlayhead(std::max(0, s->StartPosition()));
+    // The music runs from the sequence's start: decode up to the playhead's
+    // time and go on from there.
+    const int32_t origin = std::max(0, s->StartPosition());
+    const double milliseconds = std::max(0, playhead_ - origin) / static_cast<double>(s->rate);
+    std::error_code error;
+    if (!options_.musicFile.empty() && sound_.WriteSound &&
+        fs::is_regular_file(options_.musicFile, error))
+        sound_.Start(options_.musicFile.c_str(), kMusicRate, 1,
+                     static_cast<uint32_t>(milliseconds));
+    playing_ = true;
+    playClock_ = MillisecondClock();
+    playFrom_ = playhead_;
+    playButton_->label("Pause");
+    Fl::add_timeout(0.0, TickSoon, this);
+}
+
+void EditorWindow::StopPlaying() {
+    if (!playing_) return;
+    playing_ = false;
+    Fl::remove_timeout(TickSoon, this);
+    sound_.Stop();
+    if (playButton_) playButton_->label("Play");
+}
+
+void EditorWindow::TickSoon(void* self) {
+    static_cast<EditorWindow*>(self)->Tick();
+}
+
+void EditorWindow::Tick() {
+    if (!playing_) return;
+    TSequence* s = Sequence();
+    const uint32_t elapsed = MillisecondClock() - playClock_;
+    const int64_t position =
+        playFrom_ + static_cast<int64_t>(elapsed * static_cast<double>(s->rate));
+    if (position > s->EndPosition()) {
+        SetPlayhead(s->EndPosition());
+        RenderPreview();
+        StopPlaying();
+        return;
+    }
+    playhead_ = static_cast<int32_t>(position);
+    ruler_->playhead = playhead_;
+    // Keep the playhead in view.
+    const int x = s->PixelOfPosition(playhead_);
+    const int width = box_->Widget()->w();
+    if (x < 0 || x > width - 20) ScrollTo(std::max(0, s->scroll + x - width / 5));
+    ruler_->redraw();
+    box_->Redraw();
+    UpdateMarks();
+    UpdateStatus();
+    RenderPreview();
+    sound_.Feed();
+    Fl::repeat_timeout(kPlayInterval, TickSoon, this);
+}
+
+// ---- keys
+
+bool EditorWindow::HandleKey(int key, int state) {
+    if (state & (FL_CTRL | FL_ALT | FL_META)) return false;
+    switch (key) {
+        case '=':
+        case FL_KP + '+':
+            ZoomIn();
+            return true;
+        case FL_KP + '-':
+            ZoomOut();
+            return true;
+        case FL_Left:
+            ScrollTo(std::max(0, Sequence()->scroll - kWheelScrollPixels));
+            return true;
+        case FL_Right:
+            ScrollTo(Sequence()->scroll + kWheelScrollPixels);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- screenshots
+
+bool EditorWindow::SaveScreenshot(const std::string& path) {
+    Fl_Double_Window* w = window_.get();
+    if (!w->shown()) return false;
+    w->make_current();
+    w->flush();
+    const int width = w->w();
+    const int height = w->h();
+    uchar* rgb = fl_read_image(nullptr, 0, 0, width, height);
+    if (!rgb) return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = file && png && info;
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int row = 0; row < height; ++row)
+            png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (file) ok = std::fclose(file) == 0 && ok;
+    delete[] rgb;
+    return ok;
+}

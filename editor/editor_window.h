@@ -1,0 +1,183 @@
+// CWEditor's window: the menu, the palette of plug-ins, the preview with
+// its transport, the properties of the selected effect, the ruler and the
+// timeline with its playhead, and the log. It owns the document, the
+// plug-ins, the frame composer and the music.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "editor/document.h"
+#include "platform/ui/fltk_timeline_box.h"
+#include "platform/ui/message_box.h"
+#include "player/plugin_host/plugin_manager.h"
+#include "player/sequence/player.h"
+#include "player/shell/sound_host.h"
+
+class Fl_Button;
+class Fl_Box;
+class Fl_Double_Window;
+class Fl_Menu_Bar;
+class Fl_Scroll;
+class Fl_Scrollbar;
+class LogPane;
+class LoggingMessageBoxes;
+class PaletteView;
+class PreviewView;
+class PropertiesPanel;
+class RulerView;
+class EditorMainWindow;
+
+struct EditorOptions {
+    // The plug-in folder, ending in "/".
+    std::string pluginPrefix;
+    // The music played with the sequence; empty: none.
+    std::string musicFile;
+    std::string soundLibrary = "audiodec.so";
+    // The boxes the user answers (FLTK dialogs when null); every message
+    // also goes to the log.
+    MessageBoxes* dialogs = nullptr;
+};
+
+class EditorWindow {
+public:
+    explicit EditorWindow(const EditorOptions& options);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    void Show();
+    // Opens a file after asking about unsaved changes; false when it was
+    // not read whole or not opened.
+    bool Open(const std::string& path);
+    void NewDocument();
+    // Save (the document's own file; Save As without one) and Save As.
+    int32_t SaveFile();
+    int32_t SaveFileAs(const std::string& path);
+    bool Undo();
+    bool Redo();
+    void DeleteSelected();
+    void ToggleSelected();
+    void DuplicateSelected();
+    void AboutSelected();
+    void Check();
+    void ReinitialiseAll();
+    // Zoom by two around a pixel of the timeline (the playhead when < 0).
+    void ZoomIn(int anchorX = -1);
+    void ZoomOut(int anchorX = -1);
+    // The whole sequence in the view.
+    void ZoomToFit();
+    void ScrollTo(int32_t pixels);
+    void SetPlayhead(int32_t position);
+    int32_t Playhead() const { return playhead_; }
+    void PlayPause();
+    bool Playing() const { return playing_; }
+    // Renders the frame at the playhead into the preview now.
+    void RenderPreview();
+    // Scrubs through the range in steps as fast as the preview follows;
+    // frames per second.
+    double MeasureScrub(int32_t from, int32_t to, int steps);
+    // The window's pixels as a PNG file.
+    bool SaveScreenshot(const std::string& path);
+    // Asks before unsaved changes are lost; true when they may go.
+    bool ConfirmDiscard();
+    void Close();
+
+    Fl_Double_Window* Window() const;
+    EditorDocument& Document() { return *document_; }
+    TSequence* Sequence() const { return document_->Sequence(); }
+    TPluginManager& Plugins() { return manager_; }
+    PaletteView& Palette() { return *palette_; }
+    PropertiesPanel& Properties() { return *properties_; }
+    FltkTimelineBox& Box() { return *box_; }
+    FltkTimelineForm& Form() { return *form_; }
+    RulerView& Ruler() { return *ruler_; }
+    PreviewView& Preview() { return *preview_; }
+    LogPane& Log() { return *log_; }
+    SoundHost& Sound() { return sound_; }
+    // Renders done since the window was made.
+    int64_t FramesRendered() const { return framesRendered_; }
+
+    // Used by the window class and the menu.
+    bool HandleKey(int key, int state);
+    void Relayout();
+    void OpenChosen();
+    void SaveAsChosen();
+    void InsertTimeAsked();
+    void ShiftTrackAsked();
+    void ChooseMusic();
+    void DescribePlugins();
+    void ShowKeys();
+
+private:
+    void BuildWindow();
+    void Wire();
+    void SequenceReplaced(TSequence* sequence);
+    void Changed();
+    // After undo or redo.
+    bool Stepped(bool stepped, const char* done, const char* nothing);
+    bool ApplyChange(const std::function<bool()>& change);
+    void SelectionChanged();
+    void UpdateMarks();
+    void UpdateTitle();
+    void UpdateScrollbar();
+    void UpdateBoxSize();
+    void UpdateStatus();
+    void ScheduleRender();
+    void Note(const std::string& line);
+    TEffect* Selected() const;
+    bool Alive(const TEffect* effect) const;
+    void PaintBoxMouse(TimelinePaintBox* box, BoxMouse what, int button);
+    void BackgroundMouse(BoxMouse what, int button, int x, int y);
+    void Wheel(int dx, int dy, int x);
+    void DrawTracks(int ox, int oy, int w, int h);
+    void DrawPlayhead(int ox, int oy, int w, int h);
+    void Zoom(int32_t factor, int32_t divide, int anchorX);
+    std::string ChooseFile(const std::string& title, const std::string& pattern,
+                           const std::string& current, bool create);
+    void Tick();
+    void StopPlaying();
+    static void RenderSoon(void* self);
+    static void TickSoon(void* self);
+
+    EditorOptions options_;
+    TPluginManager manager_;
+    SoundHost sound_;
+    TPlayer player_;
+    std::unique_ptr<MessageBoxes> ownDialogs_;
+    std::unique_ptr<EditorMainWindow> window_;
+    Fl_Menu_Bar* menu_ = nullptr;
+    PaletteView* palette_ = nullptr;
+    PreviewView* preview_ = nullptr;
+    Fl_Button* playButton_ = nullptr;
+    Fl_Box* positionLabel_ = nullptr;
+    Fl_Box* rateLabel_ = nullptr;
+    PropertiesPanel* properties_ = nullptr;
+    RulerView* ruler_ = nullptr;
+    Fl_Scroll* trackScroll_ = nullptr;
+    Fl_Scrollbar* hScroll_ = nullptr;
+    LogPane* log_ = nullptr;
+    std::unique_ptr<LoggingMessageBoxes> boxes_;
+    std::unique_ptr<ScopedMessageBoxes> boxesScope_;
+    std::unique_ptr<FltkTimelineBox> box_;
+    std::unique_ptr<FltkTimelineForm> form_;
+    std::unique_ptr<EditorDocument> document_;
+
+    int32_t playhead_ = 0;
+    bool renderPending_ = false;
+    int64_t framesRendered_ = 0;
+    double frameMilliseconds_ = 0;
+    // An edge drag in progress: the effect and its range when it began.
+    TEffect* dragged_ = nullptr;
+    int32_t dragStart_ = 0;
+    int32_t dragEnd_ = 0;
+    // A drag over the empty timeline with Shift (insert time) or Ctrl (shift
+    // the rest of a track).
+    enum class Guide { Off, InsertTime, ShiftTrack };
+    Guide guide_ = Guide::Off;
+    int guideX0_ = 0, guideY0_ = 0, guideX1_ = 0;
+    bool playing_ = false;
+    uint32_t playClock_ = 0;
+    int32_t playFrom_ = 0;
+};

@@ -1,0 +1,31 @@
+// The ruler over the timeline: time in seconds (from the sequence's rate) at
+// the sequence's zoom and scroll, and the playhead. Pressing or dragging on
+// it moves the playhead.
+#pragma once
+
+#include <FL/Fl_Widget.H>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TSequence;
+
+// "m:ss", with tenths or hundredths where the step needs them.
+std::string FormatSeconds(double seconds, int decimals);
+// The step between labelled ticks for a scale, in seconds.
+double RulerStep(double pixelsPerSecond, int minimumPixels);
+
+class RulerView : public Fl_Widget {
+public:
+    RulerView(int x, int y, int w, int h);
+    void draw() override;
+    int handle(int event) override;
+
+    TSequence* sequence = nullptr;
+    int32_t playhead = 0;
+    // A position the user scrubbed to; released at the end of the drag.
+    std::function<void(int32_t position, bool released)> onScrub;
+    // Wheel turns over the ruler.
+    std::function<void(int dx, int dy, int x)> onWheel;
+};
