@@ -1,6 +1,7 @@
 // Composes and synthesises the production's music, "Mirador 77", as 44.1 kHz
 // 16-bit stereo: drums, bass, a lead, pads, an arpeggio and effects over 88
-// bars at 125 beats a minute, mastered below full scale. make_music OUT.wav
+// bars at 125 beats a minute, mastered below full scale.
+// make_music OUT.wav [SECONDS]: with SECONDS, only the piece's beginning.
 //
 // One beat is 21,168 samples (480 ms): 60 timeline units at the production's
 // rate of 0.125 units a millisecond. Sections (bars): intro 0-7, build 8-15,
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "tools/production/synth.h"
@@ -468,10 +470,11 @@ void Limit(Stereo* s, float ceiling) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_music OUT.wav\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_music OUT.wav [SECONDS]\n");
         return 2;
     }
+    const double seconds = argc == 3 ? std::atof(argv[2]) : 0;
     const size_t frames = static_cast<size_t>(kBars) * kBar + kTail;
     Buses b(frames);
     std::vector<size_t> kicks;
@@ -525,7 +528,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_music: cannot write %s\n", argv[1]);
         return 1;
     }
-    const size_t written = frames - kCodecDelay;
+    size_t written = frames - kCodecDelay;
+    if (seconds > 0 && seconds * kRate < static_cast<double>(written))
+        written = static_cast<size_t>(seconds * kRate);
     WriteWavHeader(f, 2, kRate, static_cast<uint32_t>(written * 4));
     std::vector<uint8_t> out(written * 4);
     for (size_t i = 0; i < written; ++i) {
