@@ -387,7 +387,7 @@ Picture PaintIris() {
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const float d =
-                std::hypot(static_cast<float>(x) - 160, (static_cast<float>(y) - 120) * 1.2f) / 200;
+                std::hypot(static_cast<float>(x) - 160, (static_cast<float>(y) - 120) * 1.8f) / 240;
             const float v = Clamp01(
                 d + 0.06f * (Fractal(static_cast<float>(x) / 30, static_cast<float>(y) / 30, 3, 2) -
                              0.5f));
