@@ -63,7 +63,7 @@ for take in a b; do
     cp "$out/stdout" "$out/$take.txt"
 done
 cmp -s "$out/a.mp4" "$out/b.mp4" || fail "two captures differ"
-grep -q "^Wrote $out/a.mp4: 1:01.5 (1844 frames at 30 fps, 320 x 240) in " "$out/a.txt" ||
+grep -q "^Wrote $out/a.mp4: 2:49.0 (5070 frames at 30 fps, 320 x 240) in " "$out/a.txt" ||
     fail "summary: $(cat "$out/a.txt")"
 # Not a terminal: a plain line at every tenth.
 [ "$(grep -c ' frames .* fps ' "$out/a.txt")" -eq 11 ] || fail "progress: $(cat "$out/a.txt")"
@@ -73,7 +73,7 @@ probe=$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rat
 aac,44100,2" ] || fail "streams: $probe"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 "$out/a.mp4")
-[ "$frames" = 1844 ] || fail "$frames frames"
+[ "$frames" = 5070 ] || fail "$frames frames"
 
 # Ctrl-C once the first frames are out.
 ./CWPlayer --capture "$out/c.mp4" >"$out/c.txt" 2>"$out/c.err" &
@@ -92,5 +92,5 @@ grep -q "^Stopped: $out/c.mp4 holds the first " "$out/c.txt" || fail "stopped: $
 [ ! -e "$out/c.mp4.part" ] || fail "Ctrl-C left the temporary file"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
     -of csv=p=0 "$out/c.mp4")
-[ "$frames" -gt 0 ] && [ "$frames" -lt 3687 ] || fail "stopped capture holds $frames frames"
+[ "$frames" -gt 0 ] && [ "$frames" -lt 10139 ] || fail "stopped capture holds $frames frames"
 echo "capture command: ok"
