@@ -164,15 +164,18 @@ void Snare(Stereo* bus, Stereo* send, size_t at, float velocity, bool clap) {
 }
 
 void Hat(Stereo* bus, size_t at, float velocity, bool open) {
-    const int n = static_cast<int>((open ? 0.6f : 0.12f) * kRate);
+    const int n = static_cast<int>((open ? 0.4f : 0.1f) * kRate);
     Noise noise(static_cast<uint32_t>(at * 17 + 3));
-    Svf high;
-    high.Set(7500.0f, 0.2f);
-    synth::Decay decay(open ? 7.0f : 55.0f);
+    // Noise between 7 and 13 kHz: bright without hiss above it.
+    Svf high, low;
+    high.Set(7000.0f, 0.2f);
+    low.Set(13000.0f, 0.1f);
+    synth::Decay decay(open ? 13.0f : 60.0f);
     const synth::Pan pan(open ? -0.3f : 0.3f);
     for (int i = 0; i < n; ++i) {
         high.Step(noise.Next());
-        bus->Add(at + static_cast<size_t>(i), high.high * decay.Next() * velocity * 0.5f, pan);
+        low.Step(high.high);
+        bus->Add(at + static_cast<size_t>(i), low.low * decay.Next() * velocity * 0.55f, pan);
     }
 }
 
@@ -359,11 +362,11 @@ void Score(Buses* b, std::vector<size_t>* kicks) {
             for (int step = 0; step < 16; ++step) {
                 const bool offbeat = step % 4 == 2;
                 if (fullDrums && offbeat) {
-                    Hat(&b->drums, At(bar, step), 0.55f, true);
+                    Hat(&b->drums, At(bar, step), 0.42f, true);
                 } else if (s == kIntro || (s == kBuild && inSection < 4)) {
                     if (offbeat) Hat(&b->drums, At(bar, step), 0.5f, false);
                 } else {
-                    Hat(&b->drums, At(bar, step), step % 2 ? 0.3f : 0.45f, false);
+                    Hat(&b->drums, At(bar, step), step % 2 ? 0.22f : 0.36f, false);
                 }
             }
         }

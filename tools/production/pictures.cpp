@@ -16,6 +16,28 @@ float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Half the size, each pixel the mean of four: sprites that are always drawn
+// smaller than the screen lose nothing, and every sprite slot that names
+// them embeds a quarter of the bytes. Black stays black only where all four
+// were, so the transparent colour keeps its edge.
+Picture Half(const Picture& p) {
+    Picture h(p.width / 2, p.height / 2);
+    for (int y = 0; y < h.height; ++y)
+        for (int x = 0; x < h.width; ++x) {
+            uint32_t sum[3] = {0, 0, 0};
+            bool painted = false;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t c = p.Get(2 * x + (k & 1), 2 * y + (k >> 1));
+                painted = painted || c != 0;
+                for (int ch = 0; ch < 3; ++ch) sum[ch] += c >> (8 * ch) & 0xFF;
+            }
+            uint32_t c = (sum[2] + 2) / 4 << 16 | (sum[1] + 2) / 4 << 8 | (sum[0] + 2) / 4;
+            if (painted && c == 0) c = 1;
+            h.Set(x, y, c);
+        }
+    return h;
+}
+
 // ---- Skies and landscapes ----
 
 // Stars of a few sizes above `horizon` (0..1 of the height), fewer lower down.
@@ -238,7 +260,7 @@ Picture PaintBird() {
     c.Polygon({{150, 110}, {170, 110}, {176, 140}, {160, 170}, {144, 140}}, ink);
     c.Polygon({{160, 160}, {180, 200}, {140, 200}}, ink);
     c.Disc(160, 104, 10, ink);
-    return c.ToPicture(true, 0.02f);
+    return Half(c.ToPicture(true, 0.02f));
 }
 
 // A paper lantern with its glow, for an additive layer.
@@ -257,7 +279,7 @@ Picture PaintLantern() {
     }
     c.Polygon({{136, 62}, {184, 62}, {180, 72}, {140, 72}}, Rgb(60, 24, 16));
     c.Polygon({{136, 168}, {184, 168}, {180, 178}, {140, 178}}, Rgb(60, 24, 16));
-    return c.ToPicture(true, 0.03f);
+    return Half(c.ToPicture(true, 0.03f));
 }
 
 // The moon with soft seas and its halo, for an additive layer.
