@@ -447,18 +447,6 @@ Picture PaintClouds() {
     return c.ToPicture();
 }
 
-// Horizontal bands that close like blinds.
-Picture PaintBlinds() {
-    Canvas c(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const float band = std::fabs(std::fmod(static_cast<float>(y), 30.0f) - 15) / 15;
-            const float v = Clamp01(band * 0.8f + 0.2f * static_cast<float>(x) / kW);
-            c.At(x, y) = {v, v, v};
-        }
-    return c.ToPicture();
-}
-
 // Subtracted from a frame: darker corners.
 Picture PaintVignette() {
     Canvas c(kW, kH);
@@ -638,7 +626,7 @@ std::vector<PictureJob> ProductionPictures() {
         {"iris_open.bmp", PaintIrisOpen},
         {"sweep.bmp", PaintSweep},
         {"clouds.bmp", PaintClouds},
-        {"blinds.bmp", PaintBlinds},
+
         {"vignette.bmp", PaintVignette},
         {"stone.bmp", PaintStone},
         {"roof.bmp", PaintRoof},
