@@ -520,7 +520,7 @@ Picture PaintWater() {
     for (int y = 0; y < kT; ++y)
         for (int x = 0; x < kT; ++x) {
             const float n =
-                Fractal(static_cast<float>(x) / 64, static_cast<float>(y) / 32, 30, 3, 4, 8);
+                Fractal(static_cast<float>(x) / 64, static_cast<float>(y) / 32, 30, 2, 4, 8);
             c.At(x, y) = Mix(Rgb(20, 40, 90), Rgb(80, 120, 180), Clamp01((n - 0.3f) * 1.5f));
         }
     return c.ToPicture();

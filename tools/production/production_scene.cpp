@@ -145,7 +145,7 @@ sw::Scene LookoutScene(const std::string& data) {
                    {"Pine", 0x2E5A3A, false, "", ""},
                    {"Trunk", 0x4A3426, false, "", ""}};
     s.meshes.push_back(Terrain("Land", "Land", 640, 20, 160, Hill));
-    s.meshes.push_back(Terrain("Water", "Water", 700, 2, 175, [](float, float) { return -6.0f; }));
+    s.meshes.push_back(Terrain("Water", "Water", 2400, 4, 700, [](float, float) { return -6.0f; }));
     const float base = Hill(0, 0) - 4;
     // The tower: a tapering stone shaft, a deck, a railing band and a roof.
     s.meshes.push_back(Lathe("Tower", "Stone", 0, 0,
