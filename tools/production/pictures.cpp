@@ -550,7 +550,7 @@ Picture PaintPanel() {
             const float ex = std::min(static_cast<float>(x), static_cast<float>(kT - 1 - x));
             const float ey = std::min(static_cast<float>(y), static_cast<float>(kT - 1 - y));
             const float edge = std::min(ex, ey);
-            const float glow = std::exp(-edge / 14);
+            const float glow = std::exp(-edge / 24);
             c.At(x, y) = Mix(Rgb(12, 10, 40), Rgb(90, 220, 255), glow);
         }
     return c.ToPicture();

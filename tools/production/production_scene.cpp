@@ -215,8 +215,8 @@ sw::Scene RingsScene(const std::string& data) {
     sw::Mesh floor;
     floor.name = "Floor";
     floor.material = "Panel";
-    const float tile = 80, floorZ = -90;
-    for (int j = 0; j < 22; ++j)
+    const float tile = 100, floorZ = -90;
+    for (int j = 0; j < 18; ++j)
         for (int i = -3; i < 3; ++i) {
             const float x = static_cast<float>(i) * tile, y = -200 + static_cast<float>(j) * tile;
             const size_t v = floor.vertices.size();
