@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ int32_t heaviestPosition = 0;
 // position is composed four times: the first time includes the
 // initialisation of effects that start there (pictures loaded, scenes read),
 // the others give the steady frame. Each position's time is its fastest,
-// which keeps a busy machine's interruptions out of the heaviest frame.
+// which keeps most of a busy machine's interruptions out.
 void BM_EveryFrame(benchmark::State& state) {
     Production& p = Loaded();
     if (!p.loaded) {
@@ -81,17 +82,40 @@ void BM_EveryFrame(benchmark::State& state) {
         }
         p.sequence.ShutDownEffects();
     }
-    const auto heaviest = std::max_element(steady.begin(), steady.end());
-    const auto heaviestFirst = std::max_element(first.begin(), first.end());
-    heaviestPosition = start + static_cast<int32_t>(heaviest - steady.begin());
+    // A single composition can still be slowed by the machine's other work,
+    // so the twenty slowest positions are composed again, 50 times each, and
+    // the one whose median is highest is the heaviest frame.
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    const size_t candidates = std::min<size_t>(20, count);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(candidates),
+                      order.end(), [&](size_t a, size_t b) { return steady[a] > steady[b]; });
+    double heaviestTime = 0;
+    for (size_t k = 0; k < candidates; ++k) {
+        const int32_t position = start + static_cast<int32_t>(order[k]);
+        std::vector<double> times(50);
+        for (double& t : times) t = timed(position);
+        std::nth_element(times.begin(), times.begin() + 25, times.end());
+        if (times[25] > heaviestTime) heaviestTime = times[25], heaviestPosition = position;
+    }
+    p.sequence.ShutDownEffects();
+    // The first frames of effects: where pictures are loaded and scenes read.
+    double heaviestStart = 0;
+    int32_t heaviestStartAt = start;
+    for (TTrack* track = p.sequence.firstTrack; track; track = track->next)
+        for (TEffect* e = track->firstEffect; e; e = e->next)
+            if (e->start >= start && e->start <= end &&
+                first[static_cast<size_t>(e->start - start)] > heaviestStart) {
+                heaviestStart = first[static_cast<size_t>(e->start - start)];
+                heaviestStartAt = e->start;
+            }
     double total = 0;
     for (double t : steady) total += t;
     state.counters["frames_per_second"] = static_cast<double>(count) / total;
     state.counters["heaviest_position"] = heaviestPosition;
-    state.counters["heaviest_ms"] = *heaviest * 1000;
-    state.counters["heaviest_start_position"] =
-        start + static_cast<int32_t>(heaviestFirst - first.begin());
-    state.counters["heaviest_start_ms"] = *heaviestFirst * 1000;
+    state.counters["heaviest_ms"] = heaviestTime * 1000;
+    state.counters["heaviest_start_position"] = heaviestStartAt;
+    state.counters["heaviest_start_ms"] = heaviestStart * 1000;
 }
 BENCHMARK(BM_EveryFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -137,8 +161,13 @@ public:
 
 }  // namespace
 
+// --position=N composes that position in BM_HeaviestFrame when BM_EveryFrame
+// is filtered out.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--position=", 0) == 0)
+            heaviestPosition = std::atoi(argv[i] + 11);
     SixtyHertzReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -515,17 +515,6 @@ Picture PaintLand() {
     return c.ToPicture();
 }
 
-Picture PaintWater() {
-    Canvas c(kT, kT);
-    for (int y = 0; y < kT; ++y)
-        for (int x = 0; x < kT; ++x) {
-            const float n =
-                Fractal(static_cast<float>(x) / 64, static_cast<float>(y) / 32, 30, 2, 4, 8);
-            c.At(x, y) = Mix(Rgb(20, 40, 90), Rgb(80, 120, 180), Clamp01((n - 0.3f) * 1.5f));
-        }
-    return c.ToPicture();
-}
-
 // The rings of the finale: hues around the ring, light across the tube.
 Picture PaintRings() {
     Canvas c(kT, kT);
@@ -631,7 +620,7 @@ std::vector<PictureJob> ProductionPictures() {
         {"stone.bmp", PaintStone},
         {"roof.bmp", PaintRoof},
         {"land.bmp", PaintLand},
-        {"water.bmp", PaintWater},
+
         {"rings.bmp", PaintRings},
         {"panel.bmp", PaintPanel},
     };

@@ -137,14 +137,20 @@ float Hill(float x, float y) {
 sw::Scene LookoutScene(const std::string& data) {
     sw::Scene s;
     s.materials = {{"Land", 0x80A060, false, data + "land.bmp", ""},
-                   {"Water", 0x304880, false, data + "water.bmp", ""},
+                   {"Water", 0x5A86D0, false, "", ""},
                    {"Stone", 0xC0A890, false, data + "stone.bmp", ""},
                    {"Roof", 0xB05030, false, data + "roof.bmp", ""},
                    {"Deck", 0x6A5848, false, "", ""},
                    {"Lantern", 0xFFB060, false, "", ""},
                    {"Pine", 0x2E5A3A, false, "", ""},
                    {"Trunk", 0x4A3426, false, "", ""}};
-    s.meshes.push_back(Terrain("Land", "Land", 640, 20, 160, Hill));
+    // The land, less the faces that lie wholly under the water.
+    sw::Mesh land = Terrain("Land", "Land", 640, 20, 160, Hill);
+    std::erase_if(land.faces, [&](const std::array<uint16_t, 3>& f) {
+        return land.vertices[f[0]][2] < -7 && land.vertices[f[1]][2] < -7 &&
+               land.vertices[f[2]][2] < -7;
+    });
+    s.meshes.push_back(land);
     s.meshes.push_back(Terrain("Water", "Water", 2400, 4, 700, [](float, float) { return -6.0f; }));
     const float base = Hill(0, 0) - 4;
     // The tower: a tapering stone shaft, a deck, a railing band and a roof.
@@ -215,9 +221,9 @@ sw::Scene RingsScene(const std::string& data) {
     sw::Mesh floor;
     floor.name = "Floor";
     floor.material = "Panel";
-    const float tile = 100, floorZ = -90;
+    const float tile = 100, floorZ = -130;
     for (int j = 0; j < 18; ++j)
-        for (int i = -3; i < 3; ++i) {
+        for (int i = -2; i < 2; ++i) {
             const float x = static_cast<float>(i) * tile, y = -200 + static_cast<float>(j) * tile;
             const size_t v = floor.vertices.size();
             floor.vertices.insert(floor.vertices.end(), {{x, y, floorZ},
@@ -234,14 +240,14 @@ sw::Scene RingsScene(const std::string& data) {
     for (int k = 0; k < kRings; ++k) {
         const sw::Vec3 centre{0, 200.0f * static_cast<float>(k), 0};
         const std::string name = "Ring" + std::to_string(k);
-        s.meshes.push_back(Torus(name, "Ring", centre, 70, 12, 20, 8));
+        s.meshes.push_back(Torus(name, "Ring", centre, 66, 7, 18, 8));
         // A light at the top of every other ring, on a small core; more
         // glows would fog the view.
         if (k % 2) {
             s.lights.push_back(
-                sw::Light{"Light" + std::to_string(k), {0, centre[1], 58}, 0xFFFFFF});
+                sw::Light{"Light" + std::to_string(k), {0, centre[1], 44}, 0xFFFFFF});
             s.meshes.push_back(
-                Octahedron("Core" + std::to_string(k), "Core", {0, centre[1], 62}, 4, 5));
+                Octahedron("Core" + std::to_string(k), "Core", {0, centre[1], 54}, 4, 5));
         }
         // Each ring turns about its own axis, alternate rings the other way,
         // a quarter turn every two bars.
