@@ -136,7 +136,10 @@ float Hill(float x, float y) {
 
 sw::Scene LookoutScene(const std::string& data) {
     sw::Scene s;
-    s.materials = {{"Land", 0x80A060, false, data + "land.bmp", ""},
+    s.materials = {{"Sand", 0xC8B080, false, "", ""},
+                   {"Grass", 0x5E9A4A, false, "", ""},
+                   {"Meadow", 0x7CA852, false, "", ""},
+                   {"Moss", 0x4A7A44, false, "", ""},
                    {"Water", 0x5A86D0, false, "", ""},
                    {"Stone", 0xC0A890, false, data + "stone.bmp", ""},
                    {"Roof", 0xB05030, false, data + "roof.bmp", ""},
@@ -144,13 +147,28 @@ sw::Scene LookoutScene(const std::string& data) {
                    {"Lantern", 0xFFB060, false, "", ""},
                    {"Pine", 0x2E5A3A, false, "", ""},
                    {"Trunk", 0x4A3426, false, "", ""}};
-    // The land, less the faces that lie wholly under the water.
-    sw::Mesh land = Terrain("Land", "Land", 640, 20, 160, Hill);
-    std::erase_if(land.faces, [&](const std::array<uint16_t, 3>& f) {
-        return land.vertices[f[0]][2] < -7 && land.vertices[f[1]][2] < -7 &&
-               land.vertices[f[2]][2] < -7;
-    });
-    s.meshes.push_back(land);
+    // The land as facets in the colours of their height: sand by the water,
+    // two greens, moss on the hilltop; faces wholly under the water are
+    // left out. Flat faces are lit by how squarely they face the camera.
+    const sw::Mesh land = Terrain("Land", "", 640, 20, 160, Hill);
+    const char* const kinds[] = {"Sand", "Grass", "Meadow", "Moss"};
+    for (int kind = 0; kind < 4; ++kind) {
+        sw::Mesh part = land;
+        part.name = std::string("Land") + kinds[kind];
+        part.material = kinds[kind];
+        part.uv.clear();
+        part.faces.clear();
+        for (size_t i = 0; i < land.faces.size(); ++i) {
+            const auto& f = land.faces[i];
+            const float z0 = land.vertices[f[0]][2], z1 = land.vertices[f[1]][2],
+                        z2 = land.vertices[f[2]][2];
+            if (z0 < -7 && z1 < -7 && z2 < -7) continue;
+            const float z = (z0 + z1 + z2) / 3;
+            const int k = z < 0 ? 0 : z > 38 ? 3 : (i / 2 + i / 40) % 3 == 0 ? 2 : 1;
+            if (k == kind) part.faces.push_back(f);
+        }
+        s.meshes.push_back(part);
+    }
     s.meshes.push_back(Terrain("Water", "Water", 2400, 4, 700, [](float, float) { return -6.0f; }));
     const float base = Hill(0, 0) - 4;
     // The tower: a tapering stone shaft, a deck, a railing band and a roof.
@@ -184,9 +202,12 @@ sw::Scene LookoutScene(const std::string& data) {
                                  {90, 30, base + 20},   {-20, -90, base + 130}};
     for (size_t k = 0; k < 6; ++k) {
         s.meshes.push_back(Octahedron("Lantern" + std::to_string(k), "Lantern", lanterns[k], 5, 8));
-        s.lights.push_back(sw::Light{"Glow" + std::to_string(k),
-                                     {lanterns[k][0], lanterns[k][1], lanterns[k][2] + 0.5f},
-                                     0xFFB060});
+        // Every other lantern carries a light: each glow costs a square of
+        // pixels that grows as the camera comes near.
+        if (k % 2 == 0)
+            s.lights.push_back(sw::Light{"Glow" + std::to_string(k),
+                                         {lanterns[k][0], lanterns[k][1], lanterns[k][2] + 0.5f},
+                                         0xFFB060});
     }
     s.lights.push_back(sw::Light{"Beacon", {0, 0, base + 128}, 0xFFE0A0});
 
@@ -241,13 +262,14 @@ sw::Scene RingsScene(const std::string& data) {
         const sw::Vec3 centre{0, 200.0f * static_cast<float>(k), 0};
         const std::string name = "Ring" + std::to_string(k);
         s.meshes.push_back(Torus(name, "Ring", centre, 66, 7, 18, 8));
-        // A light at the top of every other ring, on a small core; more
-        // glows would fog the view.
+        // A lamp above every other ring, a light under a small core: high
+        // enough that its glow stays off the screen while the camera passes
+        // beneath it (a near glow is a square of pixels as wide as the view).
         if (k % 2) {
             s.lights.push_back(
-                sw::Light{"Light" + std::to_string(k), {0, centre[1], 44}, 0xFFFFFF});
+                sw::Light{"Light" + std::to_string(k), {0, centre[1], 104}, 0xFFFFFF});
             s.meshes.push_back(
-                Octahedron("Core" + std::to_string(k), "Core", {0, centre[1], 54}, 4, 5));
+                Octahedron("Core" + std::to_string(k), "Core", {0, centre[1], 114}, 4, 5));
         }
         // Each ring turns about its own axis, alternate rings the other way,
         // a quarter turn every two bars.
