@@ -1,17 +1,18 @@
 // Frames of 3ds scenes through the scene player at 320 x 240, as frames per
-// second and as a multiple of a 60 Hz display: the production's scene (a
-// textured sphere of 1,536 faces over a floor), a textured torus of 5,000
+// second and as a multiple of a 60 Hz display: a globe (a textured sphere
+// of 1,536 faces over a floor), a textured torus of 5,000
 // faces and one of 31,460 faces, each with a light and a camera that swings
 // around it.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "plugins/generic/generic_settings.h"
 #include "tests/plugins/plugin_instance.h"
-#include "tools/production/production_scene.h"
 #include "tools/scene/bmp_writer.h"
+#include "tools/scene/globe_scene.h"
 #include "tools/scene/scene_writer.h"
 
 namespace {
@@ -67,7 +68,7 @@ void BM_Scene(benchmark::State& state, const char* name, const sw::Scene& scene)
     state.counters["x60Hz"] = benchmark::Counter(frames / 60, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(BM_Scene, production_1538_faces, "production", ProductionScene(Checker()))
+BENCHMARK_CAPTURE(BM_Scene, globe_1538_faces, "globe", scene_writer::GlobeScene(Checker()))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Scene, torus_5000_textured_faces, "torus5000", TorusScene(50, 50))
     ->Unit(benchmark::kMillisecond);

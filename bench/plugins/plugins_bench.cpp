@@ -16,8 +16,8 @@
 #include "plugins/sprites/sprites_settings.h"
 #include "plugins/static/static_settings.h"
 #include "tests/plugins/plugin_instance.h"
-#include "tools/production/production_scene.h"
 #include "tools/scene/bmp_writer.h"
+#include "tools/scene/globe_scene.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ BENCHMARK_CAPTURE(BM_Render, outlines, "outlines.so", nullptr);
 BENCHMARK_CAPTURE(BM_Render, smoothen, "smoothen.so", nullptr);
 BENCHMARK_CAPTURE(BM_Render, generic_production, "generic.so", [](PluginInstance& p) {
     const std::string scene = "/tmp/plugins_bench_scene.3ds";
-    scene_writer::Save(scene, scene_writer::Write(ProductionScene(Picture("globe", 64, 64))));
+    scene_writer::Save(scene,
+                       scene_writer::Write(scene_writer::GlobeScene(Picture("globe", 64, 64))));
     std::snprintf(p.Settings<GenericSettings>()->sceneFile, 256, "%s", scene.c_str());
 });
 

@@ -75,7 +75,7 @@ protected:
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        fs::copy_file(std::string(DATA_DIR) + "rot.cwk", dir_ / "rot.cwk");
+        fs::copy_file(FIXTURE_FILE, dir_ / "rot.cwk");
         manager_.loadImage = LoadImage;
         manager_.imageFilter = ImageFilter;
         manager_.Scan(PLUGIN_DIR, nullptr);

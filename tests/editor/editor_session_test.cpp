@@ -118,7 +118,7 @@ protected:
         dir_ = fs::path(testing::TempDir()) / "editor_session";
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        fs::copy_file(std::string(DATA_DIR) + "rot.cwk", dir_ / "rot.cwk");
+        fs::copy_file(FIXTURE_FILE, dir_ / "rot.cwk");
         boxes_.answer = IDYES;
     }
     void TearDown() override {

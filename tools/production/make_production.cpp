@@ -1,4 +1,4 @@
-// Paints the bundled production's pictures and writes its 3D scene into the
+// Paints the bundled production's pictures and writes its 3D scenes into the
 // data folder; data/production.toml places them on the timeline.
 // make_production DATA_DIR
 #include <cstdio>
@@ -7,40 +7,21 @@
 #include "tools/production/pictures.h"
 #include "tools/production/production_scene.h"
 
-namespace {
-
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_production DATA_DIR\n");
         return 2;
     }
     const std::string data = argv[1];
-    const struct {
-        const char* name;
-        Picture (*paint)(int, int);
-    } pictures[] = {{"valley.bmp", PaintValley},
-                    {"tower.bmp", PaintTower},
-                    {"rings.bmp", PaintRings},
-                    {"title.bmp", PaintTitle},
-                    {"moon.bmp", PaintMoon}};
-    for (const auto& p : pictures) {
-        if (!WriteBmp(data + "/" + p.name, p.paint(kWidth, kHeight))) {
-            std::fprintf(stderr, "make_production: cannot write %s/%s\n", data.c_str(), p.name);
+    for (const PictureJob& job : ProductionPictures()) {
+        if (!WriteBmp(data + "/" + job.name, job.paint())) {
+            std::fprintf(stderr, "make_production: cannot write %s/%s\n", data.c_str(),
+                         job.name.c_str());
             return 1;
         }
     }
-    // The scrolling picture is three screens wide.
-    if (!WriteBmp(data + "/panorama.bmp", PaintValley(3 * kWidth, kHeight))) {
-        std::fprintf(stderr, "make_production: cannot write %s/panorama.bmp\n", data.c_str());
-        return 1;
-    }
-    // The 3D scene wears the rings.
-    scene_writer::Save(data + "/scene.3ds",
-                       scene_writer::Write(ProductionScene("../data/rings.bmp")));
+    // The scenes name their textures as the player finds them.
+    scene_writer::Save(data + "/scene.3ds", scene_writer::Write(LookoutScene("../data/")));
+    scene_writer::Save(data + "/rings.3ds", scene_writer::Write(RingsScene("../data/")));
     return 0;
 }

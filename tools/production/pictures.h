@@ -11,19 +11,22 @@ struct Picture {
         if (x >= 0 && y >= 0 && x < width && y < height)
             pixels[static_cast<size_t>(y) * width + x] = colour;
     }
+    uint32_t Get(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     int width, height;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows from the top
 };
 
 bool WriteBmp(const std::string& path, const Picture& picture);
 
-// Dusk over mountains, seen from the viewpoint.
-Picture PaintValley(int w, int h);
-// A tower under the stars.
-Picture PaintTower(int w, int h);
-// Concentric rings, good for the xor and add modes.
-Picture PaintRings(int w, int h);
-// A pale moon on black, for a sprite whose black is transparent.
-Picture PaintMoon(int w, int h);
-// "MIRADOR 77" in block letters on a dark band.
-Picture PaintTitle(int w, int h);
+// A named picture and how to paint it.
+struct PictureJob {
+    std::string name;
+    Picture (*paint)();
+};
+
+// Every picture of the production, by file name.
+std::vector<PictureJob> ProductionPictures();
+
+// Text in the production's rounded pixel font, for the pictures and tests:
+// the width in pixels of `text` at the given cell size.
+int TextWidth(const std::string& text, float cell);

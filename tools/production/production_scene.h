@@ -1,9 +1,15 @@
-// The production's 3D scene: a textured sphere turning over a floor, seen by
-// a camera that swings around it, lit by two lights.
+// The production's 3D scenes. Frames run at 10 a beat: a bar is 40 frames.
 #pragma once
 
 #include <string>
 
 #include "tools/scene/scene_writer.h"
 
-scene_writer::Scene ProductionScene(const std::string& texture);
+// The lookout: a stone tower on a hill over water, lanterns with glowing
+// lights, trees, and a camera that circles and climbs for 16 bars.
+// `data` prefixes the texture file names ("../data/").
+scene_writer::Scene LookoutScene(const std::string& data);
+
+// The rings: a tunnel of turning textured tori over a glowing floor, a light
+// in every other ring, flown through for 8 bars.
+scene_writer::Scene RingsScene(const std::string& data);
