@@ -50,7 +50,8 @@ constexpr int kLogH = 150;
 constexpr int kTrackAreaH = kWindowH - kMenuH - kTopH - kRulerH - kScrollbarH - kLogH;
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 240;
-constexpr int kMusicRate = 44100;
+// The music plays at the player's rate.
+constexpr int kMusicRate = SoundHost::kMusicRate;
 constexpr int kWheelScrollPixels = 40;
 constexpr int kMarkerFlag = 2;
 constexpr int kHatchFlag = 4;

@@ -39,13 +39,12 @@ bool ParseInteger(const std::string& text, int64_t* value) {
     return true;
 }
 
-bool ParseColour(const std::string& text, bool bgr, int64_t* value) {
+bool ParseColour(const std::string& text, int32_t type, int64_t* value) {
     if (text.size() != 7 || text[0] != '#' ||
         text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         return false;
-    const auto v = static_cast<uint32_t>(std::strtoul(text.c_str() + 1, nullptr, 16));
-    const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
-    *value = bgr ? (b << 16 | g << 8 | r) : (r << 16 | g << 8 | b);
+    *value =
+        ColourAsStored(static_cast<uint32_t>(std::strtoul(text.c_str() + 1, nullptr, 16)), type);
     return true;
 }
 
@@ -114,10 +113,10 @@ std::string ElementText(const uint8_t* settings, const SchemaField& field, int32
             return Number(ReadFloat(settings, field, index));
         case SETTINGS_FIELD_COLOUR:
         case SETTINGS_FIELD_COLOUR_BGR: {
-            const auto v = static_cast<uint32_t>(ReadInteger(settings, field, index));
-            const uint32_t rgb = field.type == SETTINGS_FIELD_COLOUR_BGR
-                                     ? ((v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF))
-                                     : (v & 0xFFFFFF);
+            const uint32_t rgb =
+                ColourAsRgb(static_cast<uint32_t>(ReadInteger(settings, field, index)),
+                            field.type) &
+                0xFFFFFF;
             char text[8];
             std::snprintf(text, sizeof text, "#%06X", rgb);
             return text;
@@ -173,7 +172,7 @@ bool SetElementText(uint8_t* settings, const SchemaField& field, int32_t index,
     switch (field.type) {
         case SETTINGS_FIELD_COLOUR:
         case SETTINGS_FIELD_COLOUR_BGR:
-            parsed = ParseColour(text, field.type == SETTINGS_FIELD_COLOUR_BGR, &value);
+            parsed = ParseColour(text, field.type, &value);
             if (!parsed) {
                 *note = name + ": \"" + text + "\" is not a colour \"#RRGGBB\"";
                 return false;

@@ -18,7 +18,7 @@
 namespace {
 
 // The music's format as the playback loop starts it.
-constexpr uint32_t kSoundRate = 44100;
+constexpr auto kSoundRate = static_cast<uint32_t>(TForm1::kMusicRate);
 constexpr uint16_t kSoundChannels = 2;
 
 // The start-up work ended the program.

@@ -38,7 +38,7 @@ public:
     static constexpr int kMaxSequences = 256;
     static constexpr int kNameSize = 256;
     static constexpr const char* kMusicFile = "../data/mirador.mp3";
-    static constexpr int32_t kMusicRate = 44100;
+    static constexpr int32_t kMusicRate = SoundHost::kMusicRate;
 
     explicit TForm1(LauncherUi* ui);
     ~TForm1() override;

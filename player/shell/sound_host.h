@@ -18,6 +18,9 @@ using audiodec::WriteSoundProc;
 
 class SoundHost {
 public:
+    // The output rate the player's music plays at.
+    static constexpr int32_t kMusicRate = 44100;
+
     SoundHost();
     ~SoundHost();
     SoundHost(const SoundHost&) = delete;

@@ -13,7 +13,6 @@
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/block_file.h"
 #include "player/sequence/text/sequence_text.h"
-#include "player/sequence/text/settings_schema.h"
 #include "tools/cwtool/command.h"
 #include "tools/cwtool/tool_sequence.h"
 
@@ -72,12 +71,17 @@ int RunInfo(const CommandArgs& arguments) {
         std::vector<std::string>& lines = tracks[e->trackNumber];
         lines.push_back(line);
         TPlugin* plugin = plugins->Find(&e->info);
-        if (plugin && static_cast<int64_t>(e->settings.size()) >= plugin->info.settingsSize &&
-            SettingsSchema::For(plugin).Described()) {
+        if (plugin && static_cast<int64_t>(e->settings.size()) >= plugin->info.settingsSize) {
+            // Settings by name; an undescribed plug-in's hex line is left out.
             std::istringstream text(WriteSettingsText(plugin, e->settings.data()));
-            for (std::string field; std::getline(text, field);)
-                if (!field.empty() && field[0] != '#') lines.push_back("    " + field);
-            continue;
+            bool named = false;
+            for (std::string field; std::getline(text, field);) {
+                if (field.empty() || field[0] == '#' || field.rfind("settings = ", 0) == 0)
+                    continue;
+                lines.push_back("    " + field);
+                named = true;
+            }
+            if (named) continue;
         }
         const int32_t pictures = e->info.pictureSlots > 0 ? e->info.pictureSlots : 0;
         const int32_t singles = e->info.singleSlots > 0 ? e->info.singleSlots : 0;

@@ -61,16 +61,13 @@ std::string Bound(double value) {
     return std::to_string(value);
 }
 
-int64_t Colour(const toml::node& node, const std::string& name, bool bgr) {
+int64_t Colour(const toml::node& node, const std::string& name, int32_t type) {
     const std::string text = String(node, name + " (\"#RRGGBB\")");
     const bool lengthOk = text.size() == 7 || text.size() == 9;
     if (!lengthOk || text[0] != '#' ||
         text.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         Refuse(node, name + ": \"" + text + "\" is not a colour \"#RRGGBB\"");
-    const uint32_t v = static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16));
-    const uint32_t top = text.size() == 9 ? v >> 24 : 0;
-    const uint32_t r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
-    return bgr ? (top << 24 | b << 16 | g << 8 | r) : (top << 24 | r << 16 | g << 8 | b);
+    return ColourAsStored(static_cast<uint32_t>(std::stoul(text.substr(1), nullptr, 16)), type);
 }
 
 void SetElement(uint8_t* settings, const SchemaField& field, int32_t index, const toml::node& node,
@@ -95,8 +92,7 @@ void SetElement(uint8_t* settings, const SchemaField& field, int32_t index, cons
         }
         case SETTINGS_FIELD_COLOUR:
         case SETTINGS_FIELD_COLOUR_BGR:
-            WriteInteger(settings, field, index,
-                         Colour(node, name, field.type == SETTINGS_FIELD_COLOUR_BGR));
+            WriteInteger(settings, field, index, Colour(node, name, field.type));
             return;
         case SETTINGS_FIELD_BOOL:
             WriteInteger(settings, field, index, Switch(node, name));

@@ -27,16 +27,13 @@ std::string Number(double value) {
     return out.str();
 }
 
-std::string Colour(uint32_t value, bool bgr) {
-    const uint32_t top = value >> 24;
-    const uint32_t r = bgr ? value & 0xFF : value >> 16 & 0xFF;
-    const uint32_t g = value >> 8 & 0xFF;
-    const uint32_t b = bgr ? value >> 16 & 0xFF : value & 0xFF;
+// "#RRGGBB", or "#AARRGGBB" when the top byte is set.
+std::string Colour(uint32_t rgb) {
     char text[16];
-    if (top)
-        std::snprintf(text, sizeof text, "\"#%02X%02X%02X%02X\"", top, r, g, b);
+    if (rgb >> 24)
+        std::snprintf(text, sizeof text, "\"#%08X\"", rgb);
     else
-        std::snprintf(text, sizeof text, "\"#%02X%02X%02X\"", r, g, b);
+        std::snprintf(text, sizeof text, "\"#%06X\"", rgb);
     return text;
 }
 
@@ -48,8 +45,8 @@ std::string Element(const uint8_t* settings, const SchemaField& field, int32_t i
             return Quoted(ReadFileName(settings, field, index));
         case SETTINGS_FIELD_COLOUR:
         case SETTINGS_FIELD_COLOUR_BGR:
-            return Colour(static_cast<uint32_t>(ReadInteger(settings, field, index)),
-                          field.type == SETTINGS_FIELD_COLOUR_BGR);
+            return Colour(ColourAsRgb(static_cast<uint32_t>(ReadInteger(settings, field, index)),
+                                      field.type));
         default:
             break;
     }
@@ -128,25 +125,33 @@ std::string Hex(const uint8_t* bytes, int32_t size) {
     return text;
 }
 
+// What writing a plug-in's settings needs, found once per plug-in.
+struct PluginFields {
+    explicit PluginFields(TPlugin* p)
+        : plugin(p), schema(SettingsSchema::For(p)), defaults(Defaults(p)) {}
+    TPlugin* plugin;
+    SettingsSchema schema;
+    std::vector<uint8_t> defaults;
+};
+
 // The settings by field name, or as hex when the plug-in does not describe
 // them.
-void WriteSettings(std::ostream& out, TPlugin* plugin, const SettingsSchema& schema,
-                   const uint8_t* bytes) {
-    if (!schema.Described()) {
+void WriteSettings(std::ostream& out, const PluginFields& fields, const uint8_t* bytes) {
+    if (!fields.schema.Described()) {
         // The plug-in's part; the two leading words are the host's.
-        out << "settings = \"" << Hex(bytes + 8, plugin->info.settingsSize - 8) << "\"\n";
+        out << "settings = \"" << Hex(bytes + 8, fields.plugin->info.settingsSize - 8) << "\"\n";
         return;
     }
-    const std::vector<uint8_t> defaults = Defaults(plugin);
-    for (const SchemaField& field : schema.fields)
-        if (!InDefaultGroup(schema, field, bytes, defaults)) WriteField(out, bytes, field);
+    for (const SchemaField& field : fields.schema.fields)
+        if (!InDefaultGroup(fields.schema, field, bytes, fields.defaults))
+            WriteField(out, bytes, field);
 }
 
 }  // namespace
 
 std::string WriteSettingsText(TPlugin* plugin, const uint8_t* settings) {
     std::ostringstream out;
-    WriteSettings(out, plugin, SettingsSchema::For(plugin), settings);
+    WriteSettings(out, PluginFields(plugin), settings);
     return out.str();
 }
 
@@ -165,7 +170,7 @@ std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextP
         out << "\n[[picture]]\nname = " << Quoted(picture.name) << "\n";
         if (!picture.file.empty()) out << "file = " << Quoted(picture.file) << "\n";
     }
-    std::map<const TPlugin*, SettingsSchema> schemas;
+    std::map<const TPlugin*, PluginFields> plugins;
     int32_t trackNumber = 0;
     for (const TTrack* track = sequence.firstTrack; track; track = track->next) {
         out << "\n[[track]]  # " << ++trackNumber << "\n";
@@ -185,12 +190,10 @@ std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextP
             out << "blend = " << (blend ? Quoted(blend) : std::to_string(effect->blendMode))
                 << "\n";
             out << "opacity = " << effect->opacity << "\n";
-            auto found = schemas.find(plugin);
-            if (found == schemas.end())
-                found = schemas.emplace(plugin, SettingsSchema::For(plugin)).first;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(effect->settings);
-            if (found->second.Described()) out << "\n[track.effect.settings]\n";
-            WriteSettings(out, plugin, found->second, bytes);
+            auto found = plugins.find(plugin);
+            if (found == plugins.end()) found = plugins.emplace(plugin, PluginFields(plugin)).first;
+            if (found->second.schema.Described()) out << "\n[track.effect.settings]\n";
+            WriteSettings(out, found->second, reinterpret_cast<const uint8_t*>(effect->settings));
         }
     }
     return out.str();

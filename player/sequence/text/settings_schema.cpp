@@ -153,6 +153,16 @@ std::string ReadFileName(const uint8_t* settings, const SchemaField& field, int3
     return std::string(text, strnlen(text, PLUGIN_FILE_SLOT_SIZE));
 }
 
+uint32_t ColourAsRgb(uint32_t stored, int32_t type) {
+    if (type != SETTINGS_FIELD_COLOUR_BGR) return stored;
+    return (stored & 0xFF00FF00u) | (stored & 0xFF) << 16 | (stored >> 16 & 0xFF);
+}
+
+uint32_t ColourAsStored(uint32_t rgb, int32_t type) {
+    // Swapping red and blue is its own inverse.
+    return ColourAsRgb(rgb, type);
+}
+
 void WriteInteger(uint8_t* settings, const SchemaField& field, int32_t index, int64_t value) {
     uint8_t* at = settings + ElementOffset(field, index);
     if (field.type == SETTINGS_FIELD_INT16) {

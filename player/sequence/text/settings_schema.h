@@ -54,6 +54,10 @@ int32_t ElementSize(int32_t type);
 int64_t ReadInteger(const uint8_t* settings, const SchemaField& field, int32_t index);
 double ReadFloat(const uint8_t* settings, const SchemaField& field, int32_t index);
 std::string ReadFileName(const uint8_t* settings, const SchemaField& field, int32_t index);
+// A colour element's value as 0xAARRGGBB, and such a value in the order the
+// field's type stores (SETTINGS_FIELD_COLOUR_BGR keeps red in the low byte).
+uint32_t ColourAsRgb(uint32_t stored, int32_t type);
+uint32_t ColourAsStored(uint32_t rgb, int32_t type);
 void WriteInteger(uint8_t* settings, const SchemaField& field, int32_t index, int64_t value);
 void WriteFloat(uint8_t* settings, const SchemaField& field, int32_t index, double value);
 void WriteFileName(uint8_t* settings, const SchemaField& field, int32_t index,
