@@ -27,12 +27,12 @@
 #include "editor/preview_view.h"
 #include "editor/properties_panel.h"
 #include "editor/ruler_view.h"
+#include "frame/frame_facts.h"
 #include "platform/clock/clock.h"
+#include "platform/devices/platform_devices.h"
 #include "platform/ui/fltk_message_boxes.h"
-#include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
-#include "player/shell/display_device_factory.h"
 
 namespace fs = std::filesystem;
 
@@ -48,10 +48,6 @@ constexpr int kRulerH = 26;
 constexpr int kScrollbarH = 16;
 constexpr int kLogH = 150;
 constexpr int kTrackAreaH = kWindowH - kMenuH - kTopH - kRulerH - kScrollbarH - kLogH;
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 240;
-// The music plays at the player's rate.
-constexpr int kMusicRate = SoundHost::kMusicRate;
 constexpr int kWheelScrollPixels = 40;
 constexpr int kMarkerFlag = 2;
 constexpr int kHatchFlag = 4;
@@ -87,22 +83,24 @@ private:
     EditorWindow* editor_;
 };
 
-EditorWindow::EditorWindow(const EditorOptions& options) : options_(options) {
+EditorWindow::EditorWindow(const EditorOptions& options)
+    : options_(options),
+      session_(
+          MillisecondClock, [this](Dc* frame) { ShowPlayedFrame(frame); }, CreateWaveOutDevice) {
+    // Play goes on without music when the music does not start.
+    session_.musicRequired = false;
     if (!options_.dialogs) {
         ownDialogs_ = std::make_unique<FltkMessageBoxes>();
         options_.dialogs = ownDialogs_.get();
     }
-    player_.CreateSurfaces(kFrameWidth, kFrameHeight);
+    session_.CreateSurfaces();
     BuildWindow();
     boxes_ = std::make_unique<LoggingMessageBoxes>(options_.dialogs, log_);
     boxesScope_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
 
-    manager_.loadImage = LoadImage;
-    manager_.imageFilter = ImageFilter;
-    manager_.Scan(options_.pluginPrefix, nullptr);
+    session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
-    sound_.createWaveOut = CreateWaveOutDevice;
-    const std::string failure = sound_.Bind(options_.soundLibrary);
+    const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
     if (!failure.empty()) Note(failure + " Play runs without music.");
 
     document_ = std::make_unique<EditorDocument>(&manager_, box_.get(), form_.get());
@@ -120,8 +118,8 @@ EditorWindow::~EditorWindow() {
     box_->onDrawOverlay = nullptr;
     form_->entries = nullptr;
     Fl::remove_timeout(RenderSoon, this);
-    Fl::remove_timeout(TickSoon, this);
-    player_.sequence = nullptr;
+    Fl::remove_timeout(PlayStepSoon, this);
+    session_.Lend(nullptr);
     // The sequence's visuals go before the box, the box before its window.
     document_.reset();
     form_.reset();
@@ -335,7 +333,7 @@ void EditorWindow::SequenceReplaced(TSequence* sequence) {
     StopPlaying();
     dragged_ = nullptr;
     guide_ = Guide::Off;
-    player_.sequence = sequence;
+    session_.Lend(sequence);
     ruler_->sequence = sequence;
     playhead_ = sequence ? std::max(0, sequence->StartPosition()) : 0;
     ruler_->playhead = playhead_;
@@ -893,7 +891,7 @@ double EditorWindow::MeasureScrub(int32_t from, int32_t to, int steps) {
 }
 
 void EditorWindow::PlayPause() {
-    if (playing_) {
+    if (Playing()) {
         StopPlaying();
         Note("Paused at " + FormatSeconds(playhead_ / (Sequence()->rate * 1000.0), 2) + ".");
         return;
@@ -906,42 +904,40 @@ void EditorWindow::PlayPause() {
     const int32_t origin = std::max(0, s->StartPosition());
     const double milliseconds = std::max(0, playhead_ - origin) / static_cast<double>(s->rate);
     std::error_code error;
-    if (!options_.musicFile.empty() && sound_.WriteSound &&
-        fs::is_regular_file(options_.musicFile, error))
-        sound_.Start(options_.musicFile.c_str(), kMusicRate, 1,
-                     static_cast<uint32_t>(milliseconds));
-    playing_ = true;
-    playClock_ = MillisecondClock();
-    playFrom_ = playhead_;
+    const bool music = !options_.musicFile.empty() && sound_.WriteSound &&
+                       fs::is_regular_file(options_.musicFile, error);
+    session_.musicFile = music ? options_.musicFile : std::string();
+    session_.musicSkipMilliseconds = music ? static_cast<uint32_t>(milliseconds) : 0;
+    session_.Begin(0, playhead_);
     playButton_->label("Pause");
-    Fl::add_timeout(0.0, TickSoon, this);
+    Fl::add_timeout(0.0, PlayStepSoon, this);
 }
 
 void EditorWindow::StopPlaying() {
-    if (!playing_) return;
-    playing_ = false;
-    Fl::remove_timeout(TickSoon, this);
-    sound_.Stop();
+    Fl::remove_timeout(PlayStepSoon, this);
+    session_.End();
     if (playButton_) playButton_->label("Play");
 }
 
-void EditorWindow::TickSoon(void* self) {
-    static_cast<EditorWindow*>(self)->Tick();
+void EditorWindow::PlayStepSoon(void* self) {
+    static_cast<EditorWindow*>(self)->PlayStep();
 }
 
-void EditorWindow::Tick() {
-    if (!playing_) return;
-    TSequence* s = Sequence();
-    const uint32_t elapsed = MillisecondClock() - playClock_;
-    const int64_t position =
-        playFrom_ + static_cast<int64_t>(elapsed * static_cast<double>(s->rate));
-    if (position > s->EndPosition()) {
-        SetPlayhead(s->EndPosition());
+void EditorWindow::PlayStep() {
+    if (!Playing()) return;
+    if (!session_.Step()) {
+        // The sequence is over: the playhead rests on its end.
+        SetPlayhead(Sequence()->EndPosition());
         RenderPreview();
         StopPlaying();
         return;
     }
-    playhead_ = static_cast<int32_t>(position);
+    Fl::repeat_timeout(kPlayInterval, PlayStepSoon, this);
+}
+
+void EditorWindow::ShowPlayedFrame(Dc* frame) {
+    TSequence* s = Sequence();
+    playhead_ = std::min(session_.Position(), s->EndPosition());
     ruler_->playhead = playhead_;
     // Keep the playhead in view.
     const int x = s->PixelOfPosition(playhead_);
@@ -951,9 +947,8 @@ void EditorWindow::Tick() {
     box_->Redraw();
     UpdateMarks();
     UpdateStatus();
-    RenderPreview();
-    sound_.Feed();
-    Fl::repeat_timeout(kPlayInterval, TickSoon, this);
+    preview_->Show(frame);
+    ++framesRendered_;
 }
 
 // ---- keys

@@ -13,7 +13,7 @@
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/player.h"
-#include "player/shell/sound_host.h"
+#include "player/session/playback_session.h"
 
 class Fl_Button;
 class Fl_Box;
@@ -72,7 +72,7 @@ public:
     void SetPlayhead(int32_t position);
     int32_t Playhead() const { return playhead_; }
     void PlayPause();
-    bool Playing() const { return playing_; }
+    bool Playing() const { return session_.Running(); }
     // Renders the frame at the playhead into the preview now.
     void RenderPreview();
     // Scrubs through the range in steps as fast as the preview follows;
@@ -136,15 +136,21 @@ private:
     void Zoom(int32_t factor, int32_t divide, int anchorX);
     std::string ChooseFile(const std::string& title, const std::string& pattern,
                            const std::string& current, bool create);
-    void Tick();
+    // Play: one pass of the session's loop per timer call; each frame it
+    // composes comes to ShowPlayedFrame.
+    void PlayStep();
+    void ShowPlayedFrame(Dc* frame);
     void StopPlaying();
     static void RenderSoon(void* self);
-    static void TickSoon(void* self);
+    static void PlayStepSoon(void* self);
 
     EditorOptions options_;
-    TPluginManager manager_;
-    SoundHost sound_;
-    TPlayer player_;
+    // The plug-ins, the frame composer, the music and the play loop; the
+    // document's sequence is lent to it.
+    PlaybackSession session_;
+    TPluginManager& manager_ = *session_.pluginManager;
+    SoundHost& sound_ = session_.sound;
+    TPlayer& player_ = *session_.player;
     std::unique_ptr<MessageBoxes> ownDialogs_;
     std::unique_ptr<EditorMainWindow> window_;
     Fl_Menu_Bar* menu_ = nullptr;
@@ -177,7 +183,4 @@ private:
     enum class Guide { Off, InsertTime, ShiftTrack };
     Guide guide_ = Guide::Off;
     int guideX0_ = 0, guideY0_ = 0, guideX1_ = 0;
-    bool playing_ = false;
-    uint32_t playClock_ = 0;
-    int32_t playFrom_ = 0;
 };

@@ -11,10 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/dynlib/dynlib.h"
 #include "platform/ui/fltk_launcher_ui.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "platform/ui/headless_launcher_ui.h"
-#include "player/shell/capture_run.h"
+#include "player/capture/capture_run.h"
 #include "player/shell/main_form.h"
 
 namespace {
@@ -140,10 +141,7 @@ int main(int argc, char** argv) {
 
     if (options.capture) {
         // No window and no toolkit: message boxes print on standard error.
-        HeadlessLauncherUi ui(false);
-        TForm1 form(&ui);
-        form.CreateWindow();
-        const int code = CaptureCommand(&form, options.captureOptions);
+        const int code = CaptureCommand(ProgramPath(), options.captureOptions);
         std::fflush(stdout);
         std::fflush(stderr);
         // As after a run, the process ends without tearing the production down.

@@ -306,3 +306,37 @@ TEST_F(EditorSessionTest, RightClickMenuAndScrubbing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorSessionTest, PlayRunsThePlayersLoopToTheEndAndPauseHoldsThePlayhead) {
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor));
+    TSequence* s = editor.Sequence();
+    const int32_t end = s->EndPosition();
+    const auto units = [s](double milliseconds) {
+        return static_cast<int32_t>(s->rate * milliseconds);
+    };
+    // Paused a while in: the playhead stays where play was.
+    editor.SetPlayhead(end - units(2000));
+    editor.PlayPause();
+    ASSERT_TRUE(editor.Playing());
+    for (int i = 0; i < 30; ++i) Fl::wait(0.01);
+    editor.PlayPause();
+    EXPECT_FALSE(editor.Playing());
+    const int32_t paused = editor.Playhead();
+    EXPECT_GT(paused, end - units(2000));
+    EXPECT_LT(paused, end);
+    Settle();
+    EXPECT_EQ(editor.Playhead(), paused);
+    // Played to the end: the playhead rests there and play is over.
+    editor.SetPlayhead(end - units(300));
+    const int64_t before = editor.FramesRendered();
+    editor.PlayPause();
+    for (int i = 0; i < 500 && editor.Playing(); ++i) Fl::wait(0.01);
+    EXPECT_FALSE(editor.Playing());
+    EXPECT_EQ(editor.Playhead(), end);
+    EXPECT_GT(editor.FramesRendered() - before, 3);
+}
+
+}  // namespace

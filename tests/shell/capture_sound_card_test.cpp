@@ -1,12 +1,12 @@
 // The capture's wave device: the sound host's ring drains and fills on it as
 // on a sound card, and the track gets exactly what was played.
-#include "player/shell/capture_sound_card.h"
+#include "platform/wave/capture_sound_card.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/dynlib/dynlib.h"
-#include "player/shell/sound_host.h"
-#include "player/shell/virtual_clock.h"
+#include "player/capture/virtual_clock.h"
+#include "player/sound/sound_host.h"
 
 namespace {
 

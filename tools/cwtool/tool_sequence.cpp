@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "player/images/image_loader.h"
-#include "player/shell/main_form.h"
 
 std::unique_ptr<TPluginManager> ScanToolPlugins(const std::string& pluginDir) {
     std::string prefix =
-        pluginDir.empty() ? TForm1::PluginDirectoryPrefix(ProgramPath()) : pluginDir;
+        pluginDir.empty() ? run_tree::PluginDirectoryPrefix(ProgramPath()) : pluginDir;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     auto manager = std::make_unique<TPluginManager>();
     manager->loadImage = LoadImage;

@@ -2,7 +2,7 @@
 // contract): a plug-in library shows its about box and its notices through
 // it, as a Windows library calls MessageBoxA. The program exports it by name
 // so that the plug-ins find it.
-#include "player/shell/host_message_box.h"
+#include "player/session/host_message_box.h"
 
 #include <cstdio>
 

@@ -1,4 +1,5 @@
-// The platform's display and wave devices, as the form creates them.
+// The platform's display and wave devices: the backends a run uses when
+// nothing else is installed.
 #pragma once
 
 #include <memory>

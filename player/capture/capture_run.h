@@ -1,8 +1,8 @@
-// The capture run: the whole run as Run plays it (the first sequence and the
-// ones after it, through the form's playback loop), against a virtual clock,
-// into a video file. The music goes through the sound host as in a display
-// run, into the file's sound track instead of a sound card. Needs no display
-// and no sound device.
+// The capture run: the whole run as the launcher's Run plays it (the same
+// start-up work, then the first sequence and the ones after it through the
+// playback session's loop), against a virtual clock, into a video file. The
+// music goes through the sound host as in a display run, into the file's
+// sound track instead of a sound card. Needs no display and no sound device.
 #pragma once
 
 #include <atomic>
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/run_tree/run_tree.h"
 #include "platform/video/video_file.h"
+#include "player/session/playback_session.h"
 
-class TForm1;
 class VirtualClock;
 class CaptureSoundCard;
 struct Dc;
@@ -52,16 +53,15 @@ enum class CaptureResult { Complete, Stopped, Failed };
 
 class CaptureRun {
 public:
-    // The form as the program makes it for a launcher (window created), not
-    // yet activated.
-    CaptureRun(TForm1* form, const CaptureOptions& options);
+    // The production of the run tree that programPath's program is in; the
+    // session holds its first sequence, more may be added before Run.
+    CaptureRun(const std::string& programPath, const CaptureOptions& options);
     ~CaptureRun();
     CaptureRun(const CaptureRun&) = delete;
     CaptureRun& operator=(const CaptureRun&) = delete;
 
     // Start-up work, the run, the file. Ctrl-C (SIGINT) meanwhile acts as
-    // Stop; a second one ends the program at once. The form's clock, wave
-    // device and present are the run's until it returns.
+    // Stop; a second one ends the program at once.
     CaptureResult Run();
     // Ends the run after the frame being made; the file keeps what was
     // written. Safe from another thread.
@@ -73,22 +73,25 @@ public:
     const std::string& Error() const { return error_; }
     int64_t Frames() const { return frames_; }
     const CaptureTimes& Times() const { return times_; }
+    PlaybackSession& Session() { return *session_; }
+    // The music library's name, beside the program unless a path.
+    std::string soundLibraryName = run_tree::kSoundLibrary;
 
 private:
     void Present(Dc* frame);
     void EndRun();
     void Report();
 
-    TForm1* form_;
+    std::string programPath_;
     CaptureOptions options_;
     std::unique_ptr<VirtualClock> clock_;
     std::unique_ptr<CaptureSoundCard> card_;
+    std::unique_ptr<PlaybackSession> session_;
     std::unique_ptr<VideoFile> file_;
     std::vector<uint32_t> black_;
     std::atomic<bool> stop_{false};
     bool stopped_ = false;
     bool failed_ = false;
-    int32_t sequenceCount_ = 0;  // the form's, while an ended run hides the rest
     int32_t sequence_ = -1;      // the sequence of the last frame
     int64_t sequenceStart_ = 0;  // its first frame
     int64_t frames_ = 0;
@@ -103,4 +106,4 @@ private:
 // what it wrote; errors go to standard error. Returns the exit code: 0 for
 // the whole run, 130 when Ctrl-C stopped it (the file then holds what was
 // written), 1 when it failed (no file is left).
-int CaptureCommand(TForm1* form, const CaptureOptions& options);
+int CaptureCommand(const std::string& programPath, const CaptureOptions& options);

@@ -1,4 +1,4 @@
-#include "player/shell/capture_run.h"
+#include "player/capture/capture_run.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,23 +8,20 @@
 #include <cstdio>
 
 #include "capture_progress.h"
-#include "capture_sound_card.h"
+#include "frame/frame_facts.h"
 #include "platform/surface/dc.h"
+#include "platform/wave/capture_sound_card.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
-#include "player/shell/main_form.h"
 #include "virtual_clock.h"
 
 namespace {
 
 // The music's format as the playback loop starts it.
-constexpr auto kSoundRate = static_cast<uint32_t>(TForm1::kMusicRate);
+constexpr auto kSoundRate = static_cast<uint32_t>(SoundHost::kMusicRate);
 constexpr uint16_t kSoundChannels = 2;
-
-// The start-up work ended the program.
-struct StartUpEnded {
-    int code;
-};
+// As many as the launcher shows: each is composed, as in a launcher's start.
+constexpr int kPreviewCount = 8;
 
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -70,19 +67,24 @@ double ProcessorSeconds() {
 
 }  // namespace
 
-CaptureRun::CaptureRun(TForm1* form, const CaptureOptions& options)
-    : form_(form), options_(options) {
+CaptureRun::CaptureRun(const std::string& programPath, const CaptureOptions& options)
+    : programPath_(programPath), options_(options) {
     clock_ = std::make_unique<VirtualClock>(options.framesPerSecond);
     card_ = std::make_unique<CaptureSoundCard>(
         kSoundRate, kSoundChannels, [this](const int16_t* samples, size_t frameCount) {
             return file_ && file_->AddSound(samples, frameCount);
         });
     card_->onWrite = [this] { lastWrite_ = std::chrono::steady_clock::now(); };
+    session_ = std::make_unique<PlaybackSession>([this] { return clock_->Milliseconds(); },
+                                                 [this](Dc* frame) { Present(frame); },
+                                                 [this] { return card_->CreateDevice(); });
+    session_->musicFile = run_tree::kMusicFile;
+    session_->AddSequenceFile(run_tree::kFirstSequence);
 }
 
 CaptureRun::~CaptureRun() {
     // The sound host's device lives on this run's card.
-    form_->StopSound();
+    session_->End();
 }
 
 CaptureResult CaptureRun::Run() {
@@ -99,34 +101,17 @@ CaptureResult CaptureRun::Run() {
     file_ = VideoFile::Create(options_.path, format, &error_);
     if (!file_) return CaptureResult::Failed;
 
-    // The form's clock, sound card and present are this run's while it lasts.
-    const auto clock = form_->clock;
-    const auto createWaveOut = form_->sound.createWaveOut;
-    const auto present = form_->present;
-    const auto exitProcess = form_->exitProcess;
-    form_->clock = [this] { return clock_->Milliseconds(); };
-    form_->sound.createWaveOut = [this] { return card_->CreateDevice(); };
-    form_->present = [this](Dc* frame) { Present(frame); };
-    form_->exitProcess = [](int code) { throw StartUpEnded{code}; };
-    bool started = true;
-    try {
-        form_->FormActivate();
-    } catch (const StartUpEnded&) {
-        started = false;
-    }
-    form_->exitProcess = exitProcess;
+    PlaybackSession::StartUpSteps steps;
+    steps.pluginPrefix = run_tree::PluginDirectoryPrefix(programPath_);
+    steps.soundLibraryPath = run_tree::LibraryBesideProgram(programPath_, soundLibraryName);
+    steps.previewCount = kPreviewCount;
+    const bool started = session_->StartUp(steps);
     if (started) {
         started_ = lastPresent_ = std::chrono::steady_clock::now();
         times_.startUp = Seconds(started_ - start);
-        sequenceCount_ = form_->sequenceCount;
-        form_->currentSequence = 0;
-        form_->PlaySequence();
-        form_->sequenceCount = sequenceCount_;
+        session_->Run(0);
         times_.file = file_->Times();
     }
-    form_->clock = clock;
-    form_->sound.createWaveOut = createWaveOut;
-    form_->present = present;
 
     CaptureResult result = stopped_ ? CaptureResult::Stopped : CaptureResult::Complete;
     const auto finishing = std::chrono::steady_clock::now();
@@ -164,18 +149,18 @@ void CaptureRun::Present(Dc* frame) {
         lastPresent_ = std::chrono::steady_clock::now();
         return;
     }
-    if (form_->currentSequence != sequence_) {
-        sequence_ = form_->currentSequence;
+    if (session_->currentSequence != sequence_) {
+        sequence_ = session_->currentSequence;
         sequenceStart_ = frames_;
     }
-    const TPlayer* player = form_->player;
+    const TPlayer* player = session_->player;
     bool written = false;
     if (frame && frame->pixels && frame->width > 0 && frame->height > 0) {
         written = file_->AddFrame(frame->pixels, frame->width, frame->height);
     } else {
         // No frame composed: black, at the frame's size.
-        const int w = player && player->width > 0 ? player->width : 320;
-        const int h = player && player->height > 0 ? player->height : 240;
+        const int w = player && player->width > 0 ? player->width : kFrameWidth;
+        const int h = player && player->height > 0 ? player->height : kFrameHeight;
         black_.assign(static_cast<size_t>(w) * h, 0);
         written = file_->AddFrame(black_.data(), w, h);
     }
@@ -195,18 +180,17 @@ void CaptureRun::Present(Dc* frame) {
 
 void CaptureRun::EndRun() {
     // The sequence ends at once, and no later sequence is reached.
-    form_->playing = 0;
-    form_->sequenceCount = std::min(form_->sequenceCount, form_->currentSequence + 1);
+    session_->Stop();
 }
 
 void CaptureRun::Report() {
     if (!onProgress) return;
     CaptureProgress p;
     p.frames = frames_;
-    p.sequence = form_->currentSequence + 1;
-    p.sequenceCount = sequenceCount_;
+    p.sequence = session_->currentSequence + 1;
+    p.sequenceCount = session_->sequenceCount;
     p.position = static_cast<double>(frames_ - sequenceStart_) / options_.framesPerSecond;
-    const TSequence* sequence = form_->player ? form_->player->sequence : nullptr;
+    const TSequence* sequence = session_->player ? session_->player->sequence : nullptr;
     if (sequence && sequence->rate > 0) {
         const double units = static_cast<double>(sequence->EndPosition()) -
                              static_cast<double>(sequence->StartPosition());
@@ -217,12 +201,12 @@ void CaptureRun::Report() {
     onProgress(p);
 }
 
-int CaptureCommand(TForm1* form, const CaptureOptions& options) {
+int CaptureCommand(const std::string& programPath, const CaptureOptions& options) {
     CaptureProgressLine line(stdout, isatty(fileno(stdout)) != 0, options.framesPerSecond);
     std::printf("Capturing the production to %s (%d x %d, %d frames per second); Ctrl-C stops.\n",
                 options.path.c_str(), options.width, options.height, options.framesPerSecond);
     std::fflush(stdout);
-    CaptureRun run(form, options);
+    CaptureRun run(programPath, options);
     run.onProgress = [&line](const CaptureProgress& p) { line.Update(p); };
     const CaptureResult result = run.Run();
     line.End();

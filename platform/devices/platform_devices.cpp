@@ -1,4 +1,4 @@
-#include "player/shell/display_device_factory.h"
+#include "platform/devices/platform_devices.h"
 
 #include "platform/display/sdl_display.h"
 #include "platform/wave/sdl_wave_out.h"

@@ -66,6 +66,7 @@ public:
     std::atomic<int32_t> soundOpen{0};
     bool running = false;  // Begin has restarted the device
     std::atomic<int32_t> buffersQueued{0};
+    int32_t openedStereo = 1;  // the channel layout Open gave the device
     int32_t nextBufferIndex = 0;
     int32_t bufferCount = 64;
     int32_t bufferSize = 32768;

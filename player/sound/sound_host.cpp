@@ -1,12 +1,12 @@
-#include "player/shell/sound_host.h"
+#include "player/sound/sound_host.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "missing_file.h"
 #include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/missing_file.h"
 #include "platform/ui/message_box.h"
 
 SoundHost::SoundHost() = default;
@@ -92,6 +92,7 @@ bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo,
     }
     nextBufferIndex = 0;
     buffersQueued = 0;
+    openedStereo = stereo == 1 ? 1 : 0;
     soundOpen = 1;
     running = false;
     return true;
@@ -121,7 +122,7 @@ void SoundHost::Feed() {
     ++nextBufferIndex;
     const int32_t slot = nextBufferIndex % bufferCount;
     WaveHeader* header = &Headers()[slot];
-    if (WriteSound) WriteSound(header->data, bufferSize, 1);
+    if (WriteSound) WriteSound(header->data, bufferSize, openedStereo);
     ++buffersQueued;
     waveOut->Write(header);
 }

@@ -1,4 +1,4 @@
-#include "capture_sound_card.h"
+#include "platform/wave/capture_sound_card.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "player/shell/capture_run.h"
+#include "player/capture/capture_run.h"
 
 // "m:ss.s"
 std::string FormatDuration(double seconds);

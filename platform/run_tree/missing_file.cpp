@@ -1,4 +1,4 @@
-#include "missing_file.h"
+#include "platform/run_tree/missing_file.h"
 
 #include <cerrno>
 #include <cstdio>
