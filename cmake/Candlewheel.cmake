@@ -8,6 +8,7 @@ function(cw_plugin name)
         OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY ${CW_PLUGIN_DIR})
     target_link_libraries(${name} PRIVATE cw_plugin_common)
+    set_property(GLOBAL APPEND PROPERTY CW_PLUGIN_TARGETS ${name})
     # Sanitizer runtimes come from the program, so only plain builds can
     # insist that a library resolves everything itself.
     if(NOT CW_SANITIZE)

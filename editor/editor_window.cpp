@@ -11,7 +11,6 @@
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "frame/frame_facts.h"
 #include "platform/clock/clock.h"
 #include "platform/devices/platform_devices.h"
+#include "platform/png/png_writer.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
@@ -985,24 +985,8 @@ bool EditorWindow::SaveScreenshot(const std::string& path) {
     const int height = w->h();
     uchar* rgb = fl_read_image(nullptr, 0, 0, width, height);
     if (!rgb) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = file && png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = 0; row < height; ++row)
-            png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) ok = std::fclose(file) == 0 && ok;
+    std::string error;
+    const bool ok = WritePngRgbBytes(path, rgb, width, height, &error);
     delete[] rgb;
     return ok;
 }

@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
     args.music = Absolute(args.music);
     args.screenshot = Absolute(args.screenshot);
     args.plugins = Absolute(args.plugins);
-    std::error_code error;
-    fs::current_path(folder, error);
+    run_tree::EnterProgramFolder(program);
 
     EditorOptions options;
     options.pluginPrefix =

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "platform/ui/fltk_launcher_ui.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "platform/ui/headless_launcher_ui.h"
@@ -138,6 +140,15 @@ int main(int argc, char** argv) {
     // A save that meets a file-size limit fails and says so instead of ending
     // the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The production is found from the program's folder, wherever the
+    // program was started; a capture's file is named from where it was.
+    if (options.capture) {
+        std::error_code error;
+        const std::filesystem::path out =
+            std::filesystem::absolute(options.captureOptions.path, error);
+        if (!error) options.captureOptions.path = out.lexically_normal().string();
+    }
+    run_tree::EnterProgramFolder(ProgramPath());
 
     if (options.capture) {
         // No window and no toolkit: message boxes print on standard error.

@@ -1,5 +1,7 @@
 #include "platform/run_tree/run_tree.h"
 
+#include <unistd.h>
+
 namespace run_tree {
 
 namespace {
@@ -39,6 +41,11 @@ std::string PluginDirectoryPrefix(const std::string& programPath) {
 std::string DataDirectoryPrefix(const std::string& programPath) {
     const std::string root = RootPrefix(programPath);
     return root.empty() ? root : root + kDataFolder + "/";
+}
+
+bool EnterProgramFolder(const std::string& programPath) {
+    const std::string folder = ProgramFolder(programPath);
+    return !folder.empty() && chdir(folder.c_str()) == 0;
 }
 
 std::string LibraryBesideProgram(const std::string& programPath, const std::string& name) {

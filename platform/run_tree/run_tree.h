@@ -16,6 +16,8 @@ namespace run_tree {
 inline constexpr const char* kPlayerFolder = "player";
 inline constexpr const char* kPluginFolder = "plugins";
 inline constexpr const char* kDataFolder = "data";
+// The data folder as the productions name it, from the player's folder.
+inline constexpr const char* kDataFromProgram = "../data/";
 // The production's first sequence and its music, from the player's folder.
 inline constexpr const char* kFirstSequence = "../data/rot.cwk";
 inline constexpr const char* kMusicFile = "../data/mirador.mp3";
@@ -30,6 +32,10 @@ std::string ProgramFolder(const std::string& programPath);
 std::string PluginDirectoryPrefix(const std::string& programPath);
 // "data/" beside the program's folder, as PluginDirectoryPrefix.
 std::string DataDirectoryPrefix(const std::string& programPath);
+// Makes the program's folder the working folder, so that the productions'
+// "../data/..." names mean the same wherever the program was started from;
+// false when it cannot.
+bool EnterProgramFolder(const std::string& programPath);
 // A library name as the program loads it: a bare name from the program's
 // folder (never one of the same name elsewhere), a path as it stands.
 std::string LibraryBesideProgram(const std::string& programPath, const std::string& name);

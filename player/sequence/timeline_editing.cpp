@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame_facts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timeline_visuals.h"
 #include "player/images/image_loader.h"
@@ -29,9 +30,6 @@ constexpr int32_t kEdgeGrip = 8;
 constexpr int32_t kMaxZoom = 1 << 16;
 // As many tracks as a sequence file may hold.
 constexpr int32_t kMaxTracks = 256;
-constexpr int32_t kFrameWidth = 320;
-constexpr int32_t kFrameHeight = 240;
-constexpr int32_t kFormatCode = 2;
 
 constexpr uint32_t kBlack = TimelineRgb(0, 0, 0);
 constexpr uint32_t kGrey = TimelineRgb(128, 128, 128);
@@ -366,7 +364,7 @@ void TSequence::ReinitialiseEffects() {
     RenderParams params{};
     params.width = kFrameWidth;
     params.height = kFrameHeight;
-    params.format = kFormatCode;
+    params.format = kFrameFormatCode;
     for (TTrack* t = firstTrack; t; t = t->next) {
         for (TEffect* e = t->firstEffect; e; e = e->next) {
             if (!e->plugin || !e->settings) continue;

@@ -115,7 +115,10 @@ protected:
         // The production names its files as seen from the player's folder.
         previous_ = fs::current_path();
         fs::current_path(PLAYER_DIR);
-        dir_ = fs::path(testing::TempDir()) / "editor_session";
+        // A folder of its own: ctest runs the tests side by side.
+        dir_ = fs::path(testing::TempDir()) /
+               ("editor_session_" + std::to_string(getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::copy_file(FIXTURE_FILE, dir_ / "rot.cwk");

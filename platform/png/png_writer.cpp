@@ -1,4 +1,4 @@
-#include "tools/cwtool/png_writer.h"
+#include "platform/png/png_writer.h"
 
 #include <png.h>
 
@@ -66,8 +66,14 @@ bool WritePngRgb(const std::string& path, const uint32_t* pixels, int32_t width,
         rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
         rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
     }
+    return WritePngRgbBytes(path, rgb.data(), width, height, error);
+}
+
+bool WritePngRgbBytes(const std::string& path, const uint8_t* rgb, int32_t width, int32_t height,
+                      std::string* error) {
     std::vector<png_bytep> rows(static_cast<size_t>(height > 0 ? height : 0));
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * width * 3;
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = const_cast<png_bytep>(rgb) + y * static_cast<size_t>(width) * 3;
     return Write(path, width, height, PNG_COLOR_TYPE_RGB, rows, error);
 }
 
