@@ -99,3 +99,11 @@ macro(cw_conversion_warnings)
         add_compile_options(-Wconversion)
     endif()
 endmacro()
+
+# Registers the tests of a cw_test program once more with CW_PLAIN_KERNELS
+# set (names ending in ".plain"): every kernel then takes its plain path.
+function(cw_test_plain_kernels name)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX ".plain"
+        PROPERTIES ENVIRONMENT
+            "SDL_AUDIODRIVER=dummy;CW_SHARED_DIR=${CW_SHARED_DIR};CW_PLAIN_KERNELS=1")
+endfunction()
