@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "form_fixture.h"
 #include "player/capture/capture_run.h"
 #include "plugins/static/static_settings.h"
+#include "run_tree_fixture.h"
 #include "tests/plugins/test_pictures.h"
 #include "video_probe.h"
 
@@ -65,10 +65,10 @@ std::vector<int16_t> Music(const fs::path& folder, size_t sampleFrames) {
     return pcm;
 }
 
-class CaptureTest : public FormFixture {
+class CaptureTest : public RunTreeFixture {
 protected:
     void SetUp() override {
-        FormFixture::SetUp();
+        RunTreeFixture::SetUp();
         fs::create_symlink(std::string(PLUGIN_DIR) + "static.so", root_ / "plugins" / "static.so");
         fs::copy_file(WriteBmp("capture_picture.bmp", 320, 240, Picture()),
                       root_ / "data" / "picture.bmp");

@@ -3,11 +3,11 @@
 #include "player/session/playback_session.h"
 
 #include "fake_devices.h"
-#include "form_fixture.h"
+#include "run_tree_fixture.h"
 
 namespace {
 
-class PlaybackSessionTest : public FormFixture {
+class PlaybackSessionTest : public RunTreeFixture {
 protected:
     // A session of `files` copies of a sequence with one good_effect over
     // [0, end], started up as the launcher does.
