@@ -39,6 +39,8 @@ public:
     static constexpr int kNameSize = 256;
     static constexpr const char* kMusicFile = "../data/mirador.mp3";
     static constexpr int32_t kMusicRate = SoundHost::kMusicRate;
+    // Assumed where the display does not say.
+    static constexpr int kDefaultRefreshRate = 60;
 
     explicit TForm1(LauncherUi* ui);
     ~TForm1() override;
@@ -67,6 +69,8 @@ public:
 
     // Playback (one sequence after another against the clock).
     void PlaySequence();
+    // Refreshes per second of the run's display.
+    int RefreshRate();
     // Display runs.
     void RunDirectDraw();
     void RunGdiFullscreen();

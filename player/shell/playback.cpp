@@ -1,9 +1,11 @@
 // The playback loop: every sequence from its start to its end against the
 // millisecond clock.
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "platform/display/display_device.h"
+#include "player/sequence/effects_ahead.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
 #include "player/shell/host_message_box.h"
@@ -31,6 +33,12 @@ void TForm1::ProcessMessages() {
     if (windowDisplay) windowDisplay->PumpEvents(keyDown);
 }
 
+int TForm1::RefreshRate() {
+    DisplayDevice* shown = display ? display.get() : windowDisplay.get();
+    const int rate = shown ? shown->RefreshRate() : 0;
+    return rate > 0 ? rate : kDefaultRefreshRate;
+}
+
 void TForm1::PlaySequence() {
     // A plug-in's notice must not stop the show.
     const PluginNoticesToStandardError notices;
@@ -48,6 +56,14 @@ void TForm1::PlaySequence() {
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
+    // The first second's effects are prepared before the clock starts.
+    EffectsAhead ahead(player);
+    const int32_t comingSecond = sequence ? EffectsAhead::SecondOf(sequence->rate) : 0;
+    if (playing && s < e) {
+        while (ahead.PrepareNext(s - 1, comingSecond)) {
+        }
+    }
+    const auto preparing = std::chrono::microseconds(500000 / RefreshRate());
     // The clock starts once the start-up messages are answered: time spent
     // in a message box is not playback.
     const uint32_t t0 = clock();
@@ -56,8 +72,14 @@ void TForm1::PlaySequence() {
         position = PositionAt(elapsed, sequence->rate, s);
         Dc* frame = player->RenderAt(position);
         if (present) present(frame);
+        const auto shown = std::chrono::steady_clock::now();
         FeedSound();
         player->sequence->ReleasePassedEffects(position);
+        // Effects starting within the coming second are prepared while half
+        // a refresh is left after the frame (one at least).
+        while (ahead.PrepareNext(position, comingSecond) &&
+               std::chrono::steady_clock::now() - shown < preparing) {
+        }
         ProcessMessages();
     }
     ++currentSequence;
