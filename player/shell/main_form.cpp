@@ -9,7 +9,6 @@
 #include <new>
 
 #include "missing_file.h"
-#include "platform/clock/clock.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
 #include "player/images/image_loader.h"
@@ -50,7 +49,7 @@ TForm1::TForm1(LauncherUi* launcherUi) : ui(launcherUi), decoration_(34, 192) {
         std::exit(code);
     };
     programPath = ProgramPath();
-    clock = MillisecondClock;
+    clock = [this] { return RunClock(); };
     createDisplay = CreateDisplayDevice;
     sound.createWaveOut = CreateWaveOutDevice;
     std::memset(sequenceFiles, 0, sizeof(sequenceFiles));

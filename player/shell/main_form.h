@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock/music_clock.h"
 #include "platform/surface/surface.h"
 #include "platform/ui/launcher_ui.h"
 #include "player/plugin_host/plugin_manager.h"
@@ -99,8 +100,12 @@ public:
     std::string programPath;
     // The music library's file name.
     std::string soundLibraryName = "audiodec.so";
-    // The millisecond clock of the playback loop.
+    // The millisecond clock of the playback loop: RunClock unless replaced.
     std::function<uint32_t()> clock;
+    // The music as heard while it plays (musicClock), else the millisecond
+    // clock.
+    uint32_t RunClock();
+    MusicClock musicClock;
     // Created by the display runs; tests may install their own.
     std::function<std::unique_ptr<DisplayDevice>()> createDisplay;
 

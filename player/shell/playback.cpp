@@ -39,6 +39,14 @@ int TForm1::RefreshRate() {
     return rate > 0 ? rate : kDefaultRefreshRate;
 }
 
+uint32_t TForm1::RunClock() {
+    using namespace std::chrono;
+    const double wall =
+        duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    const double now = musicClock.Update(wall, sound.HeardMilliseconds());
+    return static_cast<uint32_t>(static_cast<uint64_t>(now));
+}
+
 void TForm1::PlaySequence() {
     // A plug-in's notice must not stop the show.
     const PluginNoticesToStandardError notices;
@@ -47,6 +55,14 @@ void TForm1::PlaySequence() {
     const int32_t e = sequence ? sequence->EndPosition() : -1;
     int32_t position = s;
     playing = 1;
+    // The first second's effects are prepared before the music and the
+    // clock start.
+    EffectsAhead ahead(player);
+    const int32_t comingSecond = sequence ? EffectsAhead::SecondOf(sequence->rate) : 0;
+    if (soundOpenedForRun != 0 && s < e) {
+        while (ahead.PrepareNext(s - 1, comingSecond)) {
+        }
+    }
     if (soundOpenedForRun == 0) {
         playing = 0;  // no wave device; the notice came before the run
     } else {
@@ -56,14 +72,8 @@ void TForm1::PlaySequence() {
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
-    // The first second's effects are prepared before the clock starts.
-    EffectsAhead ahead(player);
-    const int32_t comingSecond = sequence ? EffectsAhead::SecondOf(sequence->rate) : 0;
-    if (playing && s < e) {
-        while (ahead.PrepareNext(s - 1, comingSecond)) {
-        }
-    }
     const auto preparing = std::chrono::microseconds(500000 / RefreshRate());
+    musicClock.SetFrameMilliseconds(1000.0 / RefreshRate());
     // The clock starts once the start-up messages are answered: time spent
     // in a message box is not playback.
     const uint32_t t0 = clock();
