@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/video/video_file.h"
+#include "player/shell/frame_stats.h"
 
 class TForm1;
 class VirtualClock;
@@ -73,6 +74,8 @@ public:
     const std::string& Error() const { return error_; }
     int64_t Frames() const { return frames_; }
     const CaptureTimes& Times() const { return times_; }
+    // Each frame's share of the compose time, at its position.
+    const FrameStats& Stats() const { return stats_; }
 
 private:
     void Present(Dc* frame);
@@ -94,6 +97,7 @@ private:
     int64_t frames_ = 0;
     std::string error_;
     CaptureTimes times_;
+    FrameStats stats_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastPresent_;
     std::chrono::steady_clock::time_point lastWrite_;

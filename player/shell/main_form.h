@@ -14,6 +14,7 @@
 #include "player/plugin_host/plugin_manager.h"
 #include "player/shell/sound_host.h"
 
+class FrameStats;
 class TPlayer;
 class TSequence;
 class DisplayDevice;
@@ -106,6 +107,10 @@ public:
     // clock.
     uint32_t RunClock();
     MusicClock musicClock;
+    // When set, the playback loop notes every frame it shows.
+    FrameStats* frameStats = nullptr;
+    // The position of the frame being shown.
+    int32_t shownPosition = 0;
     // Created by the display runs; tests may install their own.
     std::function<std::unique_ptr<DisplayDevice>()> createDisplay;
 

@@ -8,6 +8,7 @@
 #include "player/sequence/effects_ahead.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
+#include "player/shell/frame_stats.h"
 #include "player/shell/host_message_box.h"
 #include "player/shell/main_form.h"
 
@@ -74,6 +75,7 @@ void TForm1::PlaySequence() {
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
     const auto preparing = std::chrono::microseconds(500000 / RefreshRate());
     musicClock.SetFrameMilliseconds(1000.0 / RefreshRate());
+    if (frameStats) frameStats->refreshRate = RefreshRate();
     // The clock starts once the start-up messages are answered: time spent
     // in a message box is not playback.
     const uint32_t t0 = clock();
@@ -81,8 +83,10 @@ void TForm1::PlaySequence() {
         const uint32_t elapsed = clock() - t0;
         position = PositionAt(elapsed, sequence->rate, s);
         Dc* frame = player->RenderAt(position);
+        shownPosition = position;
         if (present) present(frame);
         const auto shown = std::chrono::steady_clock::now();
+        if (frameStats) frameStats->Shown(shown, currentSequence, position);
         FeedSound();
         player->sequence->ReleasePassedEffects(position);
         // Effects starting within the coming second are prepared while half
