@@ -85,8 +85,8 @@ private:
 
 EditorWindow::EditorWindow(const EditorOptions& options)
     : options_(options),
-      session_(
-          MillisecondClock, [this](Dc* frame) { ShowPlayedFrame(frame); }, CreateWaveOutDevice) {
+      session_([this] { return session_.HeardClock(); },
+               [this](Dc* frame) { ShowPlayedFrame(frame); }, CreateWaveOutDevice) {
     // Play goes on without music when the music does not start.
     session_.musicRequired = false;
     if (!options_.dialogs) {

@@ -34,6 +34,13 @@ public:
         return true;
     }
     void Close() override { card_->Close(this); }
+    // Exact: what the track took is what is heard.
+    bool GetPosition(WavePosition* position) override {
+        if (!Holds() || !position) return false;
+        position->consumed = card_->musicBytes_ / (static_cast<uint64_t>(card_->channels_) * 2);
+        position->held = 0;
+        return true;
+    }
 
 private:
     bool Holds() const { return card_->open_ == this; }
@@ -60,6 +67,7 @@ bool CaptureSoundCard::Open(Device* device, const WaveFormat& format, WaveOutCal
         return false;
     open_ = device;
     playing_ = true;  // a device plays from its opening until paused
+    musicBytes_ = 0;
     callback_ = callback;
     instance_ = instance;
     return true;
@@ -123,6 +131,7 @@ bool CaptureSoundCard::PlayUntil(uint64_t time) {
         const size_t n = std::min<size_t>(header->bufferLength - headOffset_, bytes);
         chunk_.insert(chunk_.end(), header->data + headOffset_, header->data + headOffset_ + n);
         headOffset_ += n;
+        musicBytes_ += n;
         bytes -= n;
         if (headOffset_ < header->bufferLength) break;
         head_ = header->next;

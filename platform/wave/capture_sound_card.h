@@ -59,6 +59,7 @@ private:
     WaveHeader* tail_ = nullptr;
     size_t headOffset_ = 0;  // bytes of head_ already played
     uint64_t played_ = 0;
+    uint64_t musicBytes_ = 0;  // taken out of the buffers since the device opened
     bool trackFailed_ = false;
     std::vector<uint8_t> chunk_;    // what played since the last call
     std::vector<int16_t> samples_;  // the same as samples

@@ -100,3 +100,9 @@ std::string CaptureTimeSplit(const CaptureTimes& t) {
         t.startUp, t.compose, t.music, t.file.scale, t.file.encodeVideo, t.file.encodeAudio,
         t.file.write, t.finish, t.total, t.processor);
 }
+
+std::string CaptureFrameTimes(const FrameStats& stats) {
+    constexpr double kRefresh = 1000.0 / 60;
+    return FrameStatsReport(stats.Summarise(kRefresh), "frames composed",
+                            Printf("would be late for a 60 Hz refresh (over %.1f ms)", kRefresh));
+}

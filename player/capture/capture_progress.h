@@ -36,3 +36,5 @@ private:
 std::string CaptureSummary(const CaptureOptions& options, int64_t frames, const CaptureTimes& times,
                            bool stopped);
 std::string CaptureTimeSplit(const CaptureTimes& times);
+// The frames' compose times against a 60 Hz display's refresh.
+std::string CaptureFrameTimes(const FrameStats& stats);

@@ -138,12 +138,14 @@ CaptureResult CaptureRun::Run() {
 
 void CaptureRun::Present(Dc* frame) {
     const auto now = std::chrono::steady_clock::now();
+    double compose = 0;
     if (lastWrite_ > lastPresent_) {
         times_.music += Seconds(lastWrite_ - lastPresent_);
-        times_.compose += Seconds(now - lastWrite_);
+        compose = Seconds(now - lastWrite_);
     } else {
-        times_.compose += Seconds(now - lastPresent_);
+        compose = Seconds(now - lastPresent_);
     }
+    times_.compose += compose;
     if (stopped_ || failed_) {
         EndRun();
         lastPresent_ = std::chrono::steady_clock::now();
@@ -164,6 +166,7 @@ void CaptureRun::Present(Dc* frame) {
         black_.assign(static_cast<size_t>(w) * h, 0);
         written = file_->AddFrame(black_.data(), w, h);
     }
+    stats_.Add(compose * 1000, session_->currentSequence, session_->Position());
     clock_->Advance();
     written = written && card_->PlayUntil(clock_->SampleTime(static_cast<int>(kSoundRate)));
     if (written) ++frames_;
@@ -218,6 +221,7 @@ int CaptureCommand(const std::string& programPath, const CaptureOptions& options
                 CaptureSummary(options, run.Frames(), run.Times(), result == CaptureResult::Stopped)
                     .c_str());
     std::printf("%s\n", CaptureTimeSplit(run.Times()).c_str());
+    std::printf("%s\n", CaptureFrameTimes(run.Stats()).c_str());
     std::fflush(stdout);
     return result == CaptureResult::Stopped ? 130 : 0;
 }

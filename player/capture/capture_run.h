@@ -15,6 +15,7 @@
 
 #include "platform/run_tree/run_tree.h"
 #include "platform/video/video_file.h"
+#include "player/session/frame_stats.h"
 #include "player/session/playback_session.h"
 
 class VirtualClock;
@@ -76,6 +77,8 @@ public:
     PlaybackSession& Session() { return *session_; }
     // The music library's name, beside the program unless a path.
     std::string soundLibraryName = run_tree::kSoundLibrary;
+    // Each frame's share of the compose time, at its position.
+    const FrameStats& Stats() const { return stats_; }
 
 private:
     void Present(Dc* frame);
@@ -97,6 +100,7 @@ private:
     int64_t frames_ = 0;
     std::string error_;
     CaptureTimes times_;
+    FrameStats stats_;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastPresent_;
     std::chrono::steady_clock::time_point lastWrite_;

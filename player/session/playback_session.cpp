@@ -1,5 +1,6 @@
 #include "player/session/playback_session.h"
 
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -8,6 +9,7 @@
 #include "platform/run_tree/missing_file.h"
 #include "platform/ui/message_box.h"
 #include "player/images/image_loader.h"
+#include "player/session/frame_stats.h"
 #include "player/session/host_message_box.h"
 
 namespace {
@@ -35,13 +37,14 @@ int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
 }  // namespace
 
 PlaybackSession::PlaybackSession(Clock runClock, Present presentFrame, WaveOutFactory createWaveOut)
-    : clock(std::move(runClock)), present(std::move(presentFrame)) {
+    : clock(std::move(runClock)), present(std::move(presentFrame)), ahead_(nullptr) {
     sound.createWaveOut = std::move(createWaveOut);
     std::memset(sequenceFiles, 0, sizeof(sequenceFiles));
     pluginManager = new TPluginManager();
     pluginManager->loadImage = LoadImage;
     pluginManager->imageFilter = ImageFilter;
     player = new TPlayer();
+    ahead_ = EffectsAhead(player);
 }
 
 PlaybackSession::~PlaybackSession() {
@@ -171,6 +174,9 @@ bool PlaybackSession::OpenMusic() {
 void PlaybackSession::Begin(int32_t first, int32_t from) {
     // A plug-in's notice must not stop the show.
     if (!notices_) notices_ = std::make_unique<PluginNoticesToStandardError>();
+    musicClock.SetFrameMilliseconds(1000.0 / RefreshRate());
+    musicClock.Restart();
+    if (frameStats) frameStats->refreshRate = RefreshRate();
     running_ = true;
     stopped_ = false;
     currentSequence = first;
@@ -185,6 +191,13 @@ void PlaybackSession::EnterSequence(int32_t from) {
     end_ = sequence ? sequence->EndPosition() : start_;
     position_ = start_;
     playing = 1;
+    // The first second's effects are prepared before the music and the
+    // clock start.
+    comingSecond_ = sequence ? EffectsAhead::SecondOf(sequence->rate) : 0;
+    if (soundOpenedForRun != 0 && start_ < end_) {
+        while (ahead_.PrepareNext(start_ - 1, comingSecond_)) {
+        }
+    }
     if (soundOpenedForRun == 0) {
         playing = 0;  // no wave device; the notice came before the run
     } else if (!musicFile.empty() &&
@@ -220,10 +233,26 @@ bool PlaybackSession::Step() {
     position_ = PositionAt(clock() - startTime_, sequence->rate, start_);
     Dc* frame = player->RenderAt(position_);
     if (present) present(frame);
+    const auto shown = std::chrono::steady_clock::now();
+    if (frameStats) frameStats->Shown(shown, currentSequence, position_);
     sound.Feed();
     sequence->ReleasePassedEffects(position_);
+    // Effects starting within the coming second are prepared while half a
+    // refresh is left after the frame (one at least).
+    const auto preparing = std::chrono::microseconds(500000 / RefreshRate());
+    while (ahead_.PrepareNext(position_, comingSecond_) &&
+           std::chrono::steady_clock::now() - shown < preparing) {
+    }
     if (pumpEvents) pumpEvents();
     return true;
+}
+
+uint32_t PlaybackSession::HeardClock() {
+    using namespace std::chrono;
+    const double wall =
+        duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+    const double now = musicClock.Update(wall, sound.HeardMilliseconds());
+    return static_cast<uint32_t>(static_cast<uint64_t>(now));
 }
 
 void PlaybackSession::Run(int32_t first) {

@@ -16,19 +16,24 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock/music_clock.h"
 #include "platform/wave/wave_out.h"
 #include "player/plugin_host/plugin_manager.h"
+#include "player/sequence/effects_ahead.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
 #include "player/sound/sound_host.h"
 
 struct Dc;
+class FrameStats;
 class PluginNoticesToStandardError;
 
 class PlaybackSession {
 public:
     static constexpr int kMaxSequences = 256;
     static constexpr int kNameSize = 256;
+    // Assumed where the display does not say.
+    static constexpr int kDefaultRefreshRate = 60;
 
     // The millisecond counter the run follows (wrapping).
     using Clock = std::function<uint32_t()>;
@@ -105,12 +110,24 @@ public:
     // The position of the frame last composed.
     int32_t Position() const { return position_; }
 
+    // A clock for runs that show their frames as they come: the music as
+    // heard while it plays (smoothed by musicClock), else the millisecond
+    // clock.
+    uint32_t HeardClock();
+
     // The run's clock; replaceable (a clock that follows the music, a
     // virtual one).
     Clock clock;
     Present present;
     // Lets the windows deliver their events after each frame.
     std::function<void()> pumpEvents;
+    // When set, every frame shown is noted.
+    FrameStats* frameStats = nullptr;
+    // Refreshes per second of the display the run shows on (0: not known).
+    // Effects due within the coming second are prepared after each frame
+    // while half a refresh is left.
+    int refreshRate = 0;
+    MusicClock musicClock;
     // A long load's progress in percent.
     std::function<void(int32_t percent)> onLoadProgress;
 
@@ -140,6 +157,7 @@ private:
     void EnterSequence(int32_t from);
     // On to the next sequence; false when the run is over.
     bool Advance();
+    int RefreshRate() const { return refreshRate > 0 ? refreshRate : kDefaultRefreshRate; }
 
     bool lent_ = false;  // sequences[0] belongs to the caller
     bool running_ = false;
@@ -149,5 +167,7 @@ private:
     int32_t end_ = 0;
     float rate_ = 0;
     int32_t position_ = 0;
+    EffectsAhead ahead_;
+    int32_t comingSecond_ = 0;  // in timeline units
     std::unique_ptr<PluginNoticesToStandardError> notices_;
 };

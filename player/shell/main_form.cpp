@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "platform/clock/clock.h"
 #include "platform/devices/platform_devices.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
@@ -33,8 +32,8 @@ void PaintDecoration(Surface& picture) {
 
 TForm1::TForm1(LauncherUi* launcherUi)
     : ui(launcherUi),
-      session(
-          MillisecondClock, [this](Dc* frame) { Present(frame); }, CreateWaveOutDevice),
+      session([this] { return session.HeardClock(); }, [this](Dc* frame) { Present(frame); },
+              CreateWaveOutDevice),
       decoration_(34, 192) {
     exitProcess = [](int code) {
         std::fflush(stdout);

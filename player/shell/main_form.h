@@ -36,6 +36,7 @@ class TForm1 : public LauncherEvents, public StatusControl {
 public:
     static constexpr const char* kMusicFile = run_tree::kMusicFile;
     static constexpr int32_t kMusicRate = SoundHost::kMusicRate;
+    // Assumed where the display does not say.
 
     explicit TForm1(LauncherUi* ui);
     ~TForm1() override;

@@ -22,5 +22,7 @@ void TForm1::PlaySequence() {
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
+    DisplayDevice* shown = display ? display.get() : windowDisplay.get();
+    session.refreshRate = shown ? shown->RefreshRate() : 0;
     session.Run(session.currentSequence);
 }

@@ -93,9 +93,19 @@ bool SoundHost::Open(const char* fileName, int32_t outputRate, int32_t stereo,
     nextBufferIndex = 0;
     buffersQueued = 0;
     openedStereo = stereo == 1 ? 1 : 0;
+    openedRate = outputRate;
+    skippedMilliseconds = skipMilliseconds;
     soundOpen = 1;
     running = false;
     return true;
+}
+
+std::optional<double> SoundHost::HeardMilliseconds() {
+    WavePosition position;
+    if (!soundOpen || !running || openedRate <= 0 || !waveOut->GetPosition(&position))
+        return std::nullopt;
+    return static_cast<double>(skippedMilliseconds) +
+           static_cast<double>(position.Heard()) * 1000.0 / openedRate;
 }
 
 void SoundHost::Begin() {

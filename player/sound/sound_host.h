@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audiodec/audiodec.h"
@@ -50,6 +51,10 @@ public:
     static void WaveOutDone(void* device, uint32_t message, void* instance, uintptr_t param1,
                             uintptr_t param2);
 
+    // The music heard so far, in milliseconds from the start of the music
+    // file; none while no music plays or the device cannot tell.
+    std::optional<double> HeardMilliseconds();
+
     // The ring's buffers, in slot order.
     WaveHeader* Headers() const;
 
@@ -70,4 +75,6 @@ public:
     int32_t nextBufferIndex = 0;
     int32_t bufferCount = 64;
     int32_t bufferSize = 32768;
+    int32_t openedRate = 0;            // of the music opened
+    uint32_t skippedMilliseconds = 0;  // where it started
 };

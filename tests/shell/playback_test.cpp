@@ -1,5 +1,6 @@
 #include "fake_devices.h"
 #include "form_fixture.h"
+#include "player/session/frame_stats.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ protected:
 
 TEST_F(PlaybackTest, ExclusiveRunPlaysTheSequenceToItsEndWithAFlipPerFrame) {
     TForm1& f = Ready(0, 99);
+    FrameStats stats;
+    f.session.frameStats = &stats;
     f.RunDirectDraw();
+    EXPECT_EQ(stats.Frames(), 99);
+    EXPECT_EQ(stats.Summarise(1000).worstFrames.size(), 5u);
     EXPECT_TRUE(boxes.entries.empty());
     // 16 ms per frame at 0.0625 units per millisecond: positions 1, 2, ..., 99.
     const std::vector<int32_t> times = Times();
