@@ -19,11 +19,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "editor/effect_editing.h"
 #include "editor/log_pane.h"
 #include "editor/palette_view.h"
+#include "editor/picture_check.h"
 #include "editor/preview_view.h"
 #include "editor/properties_panel.h"
 #include "editor/ruler_view.h"
@@ -314,7 +316,12 @@ void EditorWindow::Wire() {
         return entries;
     };
     properties_->onChange = [this](const std::function<bool()>& change) {
-        return ApplyChange(change);
+        const bool changed = ApplyChange(change);
+        // A picture field that now names what cannot be loaded is said at once.
+        if (changed && Selected())
+            for (const PictureProblem& problem : FindPictureProblems(*Sequence(), Selected()))
+                Note(problem.Text());
+        return changed;
     };
     properties_->onNote = [this](const std::string& note) { Note(note); };
     properties_->chooseFile = [this](const std::string& title, const std::string& current) {
@@ -350,12 +357,21 @@ bool EditorWindow::Open(const std::string& path) {
     if (!ConfirmDiscard()) return false;
     Note("Opening " + path);
     const bool whole = document_->Open(path);
-    if (!whole && document_->Path() == path)
-        Note("The file was not read whole; what could be read is shown.");
+    if (!whole) {
+        if (document_->RecoveredFrom() == path) {
+            Note(
+                "The file was not read whole; what could be read is shown as a recovered "
+                "copy, which is saved under a new name.");
+        } else {
+            Note(path + " was not opened; the document is as it was.");
+            return false;
+        }
+    }
     const TSequence* s = Sequence();
     Note(std::to_string(s->trackCount) + " tracks, positions " +
          std::to_string(s->StartPosition()) + " to " + std::to_string(s->EndPosition()) +
          ", rate " + std::to_string(s->rate) + " units/ms");
+    for (const PictureProblem& problem : FindPictureProblems(*s)) Note(problem.Text());
     return whole;
 }
 
@@ -403,6 +419,7 @@ void EditorWindow::SaveAsChosen() {
 
 std::string EditorWindow::ChooseFile(const std::string& title, const std::string& pattern,
                                      const std::string& current, bool create) {
+    if (options_.chooseFile) return options_.chooseFile(title, pattern, current, create);
     Fl_File_Chooser chooser(current.c_str(), pattern.c_str(),
                             create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
                             title.c_str());
@@ -414,10 +431,18 @@ std::string EditorWindow::ChooseFile(const std::string& title, const std::string
 
 bool EditorWindow::ConfirmDiscard() {
     if (!document_ || !document_->Modified()) return true;
-    const std::string name =
-        document_->Path().empty() ? "the untitled sequence" : document_->Path();
-    return ShowMessage("The changes to " + name + " are not saved. Discard them?", "CWEditor",
-                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const std::string name = !document_->Path().empty() ? document_->Path()
+                             : document_->RecoveredFrom().empty()
+                                 ? "the untitled sequence"
+                                 : "the recovered copy of " + document_->RecoveredFrom();
+    const int answer = ShowMessage("The changes to " + name +
+                                       " are not saved. Save them? (Yes saves, No discards "
+                                       "them, Cancel goes back to the editor.)",
+                                   "CWEditor", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO) return true;
+    if (answer != IDYES) return false;
+    SaveFile();
+    return !document_->Modified();
 }
 
 void EditorWindow::Close() {
@@ -526,7 +551,27 @@ void EditorWindow::AboutSelected() {
 void EditorWindow::Check() {
     std::vector<std::string> lines;
     Sequence()->Check(lines);
-    for (const std::string& line : lines) Note(line);
+    // The pictures each track's effects cannot load, before its verdict.
+    std::map<int32_t, std::vector<std::string>> problems;
+    for (const PictureProblem& problem : FindPictureProblems(*Sequence()))
+        problems[problem.track].push_back(problem.Text());
+    int32_t track = 0;
+    for (const std::string& line : lines) {
+        if (line != "Track ok.") {
+            Note(line);
+            continue;
+        }
+        const auto found = problems.find(track);
+        if (found == problems.end()) {
+            Note(line);
+        } else {
+            for (const std::string& text : found->second) Note(text);
+            const size_t count = found->second.size();
+            Note("Track " + std::to_string(track + 1) + ": " + std::to_string(count) +
+                 (count == 1 ? " picture cannot" : " pictures cannot") + " be loaded.");
+        }
+        ++track;
+    }
 }
 
 void EditorWindow::ReinitialiseAll() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,11 @@ struct EditorOptions {
     // The boxes the user answers (FLTK dialogs when null); every message
     // also goes to the log.
     MessageBoxes* dialogs = nullptr;
+    // Asks for a file (the FLTK file chooser when unset): title, pattern,
+    // current name, whether a new file may be named; empty when cancelled.
+    std::function<std::string(const std::string& title, const std::string& pattern,
+                              const std::string& current, bool create)>
+        chooseFile;
 };
 
 class EditorWindow {
@@ -80,7 +86,8 @@ public:
     double MeasureScrub(int32_t from, int32_t to, int steps);
     // The window's pixels as a PNG file.
     bool SaveScreenshot(const std::string& path);
-    // Asks before unsaved changes are lost; true when they may go.
+    // Asks before unsaved changes are lost: Save, Discard or Cancel; true
+    // when the editor may go on (saved or discarded).
     bool ConfirmDiscard();
     void Close();
 

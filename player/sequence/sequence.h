@@ -51,6 +51,9 @@ public:
     int32_t effectCount = 0;
     int32_t height = 64;
     int32_t top = 0;
+    // The text form's comment lines standing before the track's [[track]]
+    // line, each ending in a newline; kept through edits.
+    std::string comment;
 };
 
 class TEffect {
@@ -94,6 +97,9 @@ public:
     int32_t blendMode = 0;
     int32_t displayFlags = 0;
     PluginSettings* settings = nullptr;  // owned, settings size bytes
+    // The text form's comment lines standing before the effect's
+    // [[track.effect]] line, each ending in a newline; kept through edits.
+    std::string comment;
 };
 
 class TSequence {
@@ -149,6 +155,10 @@ public:
     std::function<std::string(const std::string& name)> picturePath;
     TTrack* firstTrack = nullptr;
     int32_t trackCount = 0;
+    // The text form's comment lines before its first key (blank lines
+    // included), and the comment after the rate; kept through edits.
+    std::string headerComment;
+    std::string rateComment;
 };
 
 // Allocates a zero-filled settings block of size bytes (at least the two

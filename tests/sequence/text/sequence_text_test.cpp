@@ -383,6 +383,60 @@ TEST_F(SequenceTextTest, TextBeyondAsciiIsTakenInCommentsAndStrings) {
         << error;
 }
 
+// Comments before the first key, after the rate and before each [[track]]
+// and [[track.effect]] stand where they stood when the text is written again.
+TEST_F(SequenceTextTest, CommentsStandWhereTheyStood) {
+    const std::string text = R"(# A production.
+#
+# Its second paragraph.
+
+version = 4
+rate = 0.125  # 60 units a beat
+tracks = 4
+
+[[track]]  # 1
+
+# the sky
+# over two lines
+[[track.effect]]
+plugin = 'Static Background'
+start = 0
+end = 99
+# a comment of its own, not kept
+[[track.effect]]
+plugin = 'Static Background'
+start = 100
+end = 199
+
+# the second track
+[[track]]
+)";
+    auto sequence = FromText(text);
+    EXPECT_EQ(sequence->headerComment, "# A production.\n#\n# Its second paragraph.\n\n");
+    EXPECT_EQ(sequence->rateComment, "# 60 units a beat");
+    TEffect* sky = sequence->firstTrack->firstEffect;
+    EXPECT_EQ(sky->comment, "# the sky\n# over two lines\n");
+    EXPECT_EQ(sky->next->comment, "# a comment of its own, not kept\n");
+    EXPECT_EQ(sequence->firstTrack->next->comment, "# the second track\n");
+    const std::string written = WriteSequenceText(*sequence, {});
+    EXPECT_EQ(written.rfind("# A production.\n#\n# Its second paragraph.\n\nversion = 4\n"
+                            "rate = 0.125  # 60 units a beat\n",
+                            0),
+              0u);
+    EXPECT_NE(written.find("\n\n# the sky\n# over two lines\n[[track.effect]]\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n\n# the second track\n[[track]]  # 2\n"), std::string::npos);
+    EXPECT_EQ(WriteSequenceText(*FromText(written), {}), written);
+}
+
+// The bundled production is in the writer's own form: read and written again,
+// it is the same bytes.
+TEST_F(SequenceTextTest, TheBundledProductionIsWrittenAsItIs) {
+    const std::string text = ReadFile(fs::path(SOURCE_DIR) / "data" / "production.toml");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(WriteSequenceText(*FromText(text), {}), text);
+}
+
 // The command line: dump and build through cwtool, compiled pictures
 // included, and refusals that leave nothing behind.
 TEST_F(SequenceTextTest, CwtoolDumpAndBuildRoundTripTheProduction) {
