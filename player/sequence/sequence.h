@@ -54,6 +54,16 @@ public:
     // The text form's comment lines standing before the track's [[track]]
     // line, each ending in a newline; kept through edits.
     std::string comment;
+    // Look-up hint: the effect last found by EffectAt or EffectBefore.
+    mutable TEffect* hint = nullptr;
+    // Every effect before this one has been released (ReleasePassedEffects
+    // walks back no further); null when nothing is known.
+    TEffect* releasedBefore = nullptr;
+
+private:
+    // The last effect whose start is at or before position, walking from the
+    // hint (the chain is sorted by start).
+    TEffect* LastStartingBy(int32_t position) const;
 };
 
 class TEffect {

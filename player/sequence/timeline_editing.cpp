@@ -368,6 +368,7 @@ void TSequence::ReinitialiseEffects() {
     params.height = kFrameHeight;
     params.format = kFormatCode;
     for (TTrack* t = firstTrack; t; t = t->next) {
+        t->releasedBefore = nullptr;
         for (TEffect* e = t->firstEffect; e; e = e->next) {
             if (!e->plugin || !e->settings) continue;
             SetCurrentPictureSource(blockFile);

@@ -437,6 +437,39 @@ TEST_F(SequenceTextTest, TheBundledProductionIsWrittenAsItIs) {
     EXPECT_EQ(WriteSequenceText(*FromText(text), {}), text);
 }
 
+// info, dump, frame and frames read the compiled, plain and text forms alike.
+TEST_F(SequenceTextTest, CwtoolCommandsReadEveryForm) {
+    const std::string tool = CWTOOL;
+    auto sequence = FromText(EveryPluginText());
+    const fs::path toml = dir_ / "every.toml";
+    std::ofstream(toml, std::ios::binary) << WriteSequenceText(*sequence, {});
+    ASSERT_EQ(sequence->Save((dir_ / "every.cwk").c_str()), 1);
+    ASSERT_EQ(sequence->Save((dir_ / "every.cws").c_str()), 1);
+    auto run = [&](const std::string& arguments) {
+        return std::system((tool + " " + arguments + " > " + (dir_ / "out.txt").string()).c_str());
+    };
+    std::string framed;
+    for (const char* name : {"every.cwk", "every.cws", "every.toml"}) {
+        const std::string file = (dir_ / name).string();
+        ASSERT_EQ(run("info " + file), 0) << name;
+        const std::string info = ReadFile(dir_ / "out.txt");
+        EXPECT_NE(info.find("header: version 4, tracks 5"), std::string::npos) << name;
+        EXPECT_NE(info.find("Static Background <"), std::string::npos) << name;
+        ASSERT_EQ(run("frame " + file + " 50 " + (dir_ / "frame.png").string()), 0) << name;
+        const std::string png = ReadFile(dir_ / "frame.png");
+        if (framed.empty()) framed = png;
+        EXPECT_EQ(png, framed) << name;
+        EXPECT_EQ(run("frames " + file + " " + (dir_ / "frames.png").string() + " --count 4"), 0)
+            << name;
+        ASSERT_EQ(run("dump " + file), 0) << name;
+        EXPECT_NE(ReadFile(dir_ / "out.txt").find("plugin = 'Ramp Wipe'"), std::string::npos)
+            << name;
+    }
+    // A text dumps as the writer writes it.
+    ASSERT_EQ(run("dump " + toml.string()), 0);
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), ReadFile(toml));
+}
+
 // The command line: dump and build through cwtool, compiled pictures
 // included, and refusals that leave nothing behind.
 TEST_F(SequenceTextTest, CwtoolDumpAndBuildRoundTripTheProduction) {
