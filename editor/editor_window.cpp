@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -581,39 +582,97 @@ void EditorWindow::ReinitialiseAll() {
 }
 
 void EditorWindow::InsertTimeAsked() {
-    const TSequence* s = Sequence();
     const char* answer =
         fl_input("Seconds of time to insert at the playhead (negative: take time away):", "1");
-    if (!answer) return;
-    const double seconds = std::atof(answer);
-    const double pixels = seconds * 1000.0 * s->rate / std::max(s->zoom, 1);
-    const int dx = static_cast<int>(std::lround(pixels));
-    if (dx == 0) {
-        Note("That is less than a pixel at this zoom; zoom in for less time.");
-        return;
-    }
-    const int x = s->PixelOfPosition(playhead_);
-    if (ApplyChange([this, x, dx] { return Sequence()->InsertTime(x, dx); }))
-        Note("Inserted " + FormatSeconds(dx * s->zoom / (s->rate * 1000.0), 2) +
-             " at the playhead.");
+    if (answer) InsertTimeTyped(answer);
 }
 
 void EditorWindow::ShiftTrackAsked() {
-    TEffect* e = Selected();
-    if (!e) {
+    if (!Selected()) {
         Note("Select an effect on the track to shift first.");
         return;
     }
-    const TSequence* s = Sequence();
     const char* answer = fl_input(
         "Seconds to move every effect after the playhead on the selected effect's track:", "1");
-    if (!answer) return;
-    const int dx =
-        static_cast<int>(std::lround(std::atof(answer) * 1000.0 * s->rate / std::max(s->zoom, 1)));
-    const int x = s->PixelOfPosition(playhead_);
-    const int y = e->track->top + 1;
-    if (dx == 0 || !ApplyChange([this, x, y, dx] { return Sequence()->ShiftTrackAfter(x, y, dx); }))
-        Note("Nothing was shifted: there is no effect after one at the playhead on that track.");
+    if (answer) ShiftTrackTyped(answer);
+}
+
+bool EditorWindow::UnitsOfSeconds(const std::string& text, const char* caption, int64_t* units) {
+    const TSequence* s = Sequence();
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (text.empty() || !end || *end || !std::isfinite(seconds)) {
+        ShowMessage("\"" + text + "\" is not a number of seconds.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    // Exact units: the sequence's rate, not the screen's pixels.
+    const double exact = seconds * 1000.0 * static_cast<double>(s->rate);
+    if (!(std::fabs(exact) <= std::numeric_limits<int32_t>::max())) {
+        ShowMessage(text + " s is more time than a timeline holds.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    *units = std::llround(exact);
+    if (*units == 0) {
+        ShowMessage(text + " s is less than one timeline unit.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+std::string EditorWindow::Amount(int64_t units) const {
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    const int64_t size = units < 0 ? -units : units;
+    return FormatSeconds(static_cast<double>(size) / rate, 2) + " (" + std::to_string(size) +
+           (size == 1 ? " unit)" : " units)");
+}
+
+bool EditorWindow::InsertTimeUnits(int32_t position, int64_t units) {
+    std::string why;
+    const bool done = ApplyChange([&] { return Sequence()->InsertTimeAt(position, units, &why); });
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    const std::string at =
+        FormatSeconds(position / rate, 2) + " (position " + std::to_string(position) + ")";
+    if (!done) {
+        ShowMessage(why + " Nothing was changed.", units > 0 ? "Insert time" : "Take time away",
+                    MB_ICONINFORMATION);
+        return false;
+    }
+    Note((units > 0 ? "Inserted " : "Took away ") + Amount(units) + " at " + at +
+         " on every track.");
+    return true;
+}
+
+bool EditorWindow::ShiftTrackUnits(TTrack* track, int32_t position, int64_t units) {
+    std::string why;
+    const bool done =
+        ApplyChange([&] { return Sequence()->ShiftTrackFrom(track, position, units, &why); });
+    if (!done) {
+        ShowMessage(why + " Nothing was changed.", "Shift the rest of the track",
+                    MB_ICONINFORMATION);
+        return false;
+    }
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    Note("Shifted the effects after " + FormatSeconds(position / rate, 2) + " (position " +
+         std::to_string(position) + ") on track " + std::to_string(track->Index() + 1) +
+         (units > 0 ? " later by " : " earlier by ") + Amount(units) + ".");
+    return true;
+}
+
+bool EditorWindow::InsertTimeTyped(const std::string& seconds) {
+    int64_t units = 0;
+    return UnitsOfSeconds(seconds, "Insert time", &units) && InsertTimeUnits(playhead_, units);
+}
+
+bool EditorWindow::ShiftTrackTyped(const std::string& seconds) {
+    TEffect* e = Selected();
+    if (!e) {
+        Note("Select an effect on the track to shift first.");
+        return false;
+    }
+    int64_t units = 0;
+    return UnitsOfSeconds(seconds, "Shift the rest of the track", &units) &&
+           ShiftTrackUnits(e->track, playhead_, units);
 }
 
 void EditorWindow::DescribePlugins() {
@@ -718,19 +777,13 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
         const int dx = x - guideX0_;
         box_->Redraw();
         if (dx == 0) return;
-        const bool done = ApplyChange([&] {
-            return guide == Guide::InsertTime ? s->InsertTime(guideX0_, dx)
-                                              : s->ShiftTrackAfter(guideX0_, guideY0_, dx);
-        });
-        const double seconds = dx * std::max(s->zoom, 1) / (s->rate * 1000.0);
-        const std::string at = FormatSeconds(s->PositionOfPixel(guideX0_) / (s->rate * 1000.0), 2);
-        if (done) {
-            Note((guide == Guide::InsertTime ? "Inserted " : "Shifted the rest of the track by ") +
-                 FormatSeconds(seconds, 2) + " at " + at + ".");
-        } else {
-            Note(guide == Guide::InsertTime ? "No effect was moved."
-                                            : "Nothing to shift: there is no effect after one at "
-                                              "that point on that track.");
+        // A pixel of the drag is zoom units of time.
+        const int64_t units = int64_t{dx} * std::max(s->zoom, 1);
+        const int32_t position = s->PositionOfPixel(guideX0_);
+        if (guide == Guide::InsertTime) {
+            InsertTimeUnits(position, units);
+        } else if (TTrack* track = s->TrackAtY(guideY0_)) {
+            ShiftTrackUnits(track, position, units);
         }
     }
 }

@@ -29,6 +29,7 @@ class PreviewView;
 class PropertiesPanel;
 class RulerView;
 class EditorMainWindow;
+class TTrack;
 
 struct EditorOptions {
     // The plug-in folder, ending in "/".
@@ -113,6 +114,12 @@ public:
     void SaveAsChosen();
     void InsertTimeAsked();
     void ShiftTrackAsked();
+    // Time typed in seconds, converted to timeline units exactly (whatever
+    // the zoom): inserted (taken away when negative) at the playhead on every
+    // track, or the rest of the selected effect's track shifted by it. What
+    // cannot be done is refused with a message; what is done is logged.
+    bool InsertTimeTyped(const std::string& seconds);
+    bool ShiftTrackTyped(const std::string& seconds);
     void ChooseMusic();
     void DescribePlugins();
     void ShowKeys();
@@ -141,6 +148,12 @@ private:
     void DrawTracks(int ox, int oy, int w, int h);
     void DrawPlayhead(int ox, int oy, int w, int h);
     void Zoom(int32_t factor, int32_t divide, int anchorX);
+    // Seconds as text in timeline units; false after a message.
+    bool UnitsOfSeconds(const std::string& text, const char* caption, int64_t* units);
+    // The checked time operations, logged.
+    bool InsertTimeUnits(int32_t position, int64_t units);
+    bool ShiftTrackUnits(TTrack* track, int32_t position, int64_t units);
+    std::string Amount(int64_t units) const;
     std::string ChooseFile(const std::string& title, const std::string& pattern,
                            const std::string& current, bool create);
     void Tick();

@@ -147,6 +147,15 @@ public:
     void SetScroll(int32_t x);
     bool ShiftTrackAfter(int32_t x, int32_t y, int32_t dx);
     bool InsertTime(int32_t x, int32_t dx);
+    // The same in timeline units, checked: units of time inserted at position
+    // on every track (the effect covering it grows, later ones move), or
+    // with units < 0 taken away there, only where that time is free on every
+    // track. False with the reason in *why when it cannot be done; nothing
+    // changes then.
+    bool InsertTimeAt(int32_t position, int64_t units, std::string* why);
+    // Moves every effect of the track that starts after position by units;
+    // back only as far as the time before them is free.
+    bool ShiftTrackFrom(TTrack* track, int32_t position, int64_t units, std::string* why);
     void Check(std::vector<std::string>& lines) const;
     void ReinitialiseEffects();
     // The timeline position at pixel x of the box, and the pixel of a position.
