@@ -4,8 +4,8 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Scrollbar.H>
@@ -24,6 +24,8 @@
 #include <set>
 
 #include "editor/effect_editing.h"
+#include "editor/file_dialog.h"
+#include "editor/key_routing.h"
 #include "editor/log_pane.h"
 #include "editor/palette_view.h"
 #include "editor/picture_check.h"
@@ -64,6 +66,10 @@ const char* const kSequencePattern =
     "Sequences (*.{cwk,cws,cwc,toml})\tCompiled (*.cwk)\tPlain (*.cws)\tText (*.toml)\tAll files "
     "(*)";
 
+// The editor whose window the events of the program are for.
+EditorWindow* dispatchEditor = nullptr;
+Fl_Event_Dispatch previousDispatch = nullptr;
+
 std::string PluginName(const TPlugin* plugin) {
     if (!plugin) return "(no plug-in)";
     return std::string(plugin->info.name, strnlen(plugin->info.name, sizeof plugin->info.name));
@@ -77,7 +83,8 @@ public:
     EditorMainWindow(EditorWindow* editor, int w, int h)
         : Fl_Double_Window(w, h, "CWEditor"), editor_(editor) {}
     int handle(int event) override {
-        if (event == FL_SHORTCUT && editor_->HandleKey(Fl::event_key(), Fl::event_state()))
+        if (event == FL_SHORTCUT && !editor_->MenuOrDialogOpen() &&
+            editor_->HandleKey(Fl::event_key(), Fl::event_state()))
             return 1;
         return Fl_Double_Window::handle(event);
     }
@@ -112,9 +119,18 @@ EditorWindow::EditorWindow(const EditorOptions& options) : options_(options) {
     document_->onSequenceReplaced = [this](TSequence* sequence) { SequenceReplaced(sequence); };
     Wire();
     SequenceReplaced(document_->Sequence());
+    if (!dispatchEditor) {
+        previousDispatch = Fl::event_dispatch();
+        Fl::event_dispatch(Dispatch);
+        dispatchEditor = this;
+    }
 }
 
 EditorWindow::~EditorWindow() {
+    if (dispatchEditor == this) {
+        Fl::event_dispatch(previousDispatch);
+        dispatchEditor = nullptr;
+    }
     StopPlaying();
     box_->onPaintBoxMouse = nullptr;
     box_->onBackgroundMouse = nullptr;
@@ -421,13 +437,7 @@ void EditorWindow::SaveAsChosen() {
 std::string EditorWindow::ChooseFile(const std::string& title, const std::string& pattern,
                                      const std::string& current, bool create) {
     if (options_.chooseFile) return options_.chooseFile(title, pattern, current, create);
-    Fl_File_Chooser chooser(current.c_str(), pattern.c_str(),
-                            create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
-                            title.c_str());
-    chooser.show();
-    while (chooser.shown()) Fl::wait();
-    const char* chosen = chooser.value();
-    return chosen ? chosen : std::string();
+    return AskForFile(title, pattern, current, create);
 }
 
 bool EditorWindow::ConfirmDiscard() {
@@ -808,6 +818,7 @@ void EditorWindow::Zoom(int32_t factor, int32_t divide, int anchorX) {
     s->Zoom(factor, divide);
     s->SetScroll(static_cast<int32_t>(std::max<int64_t>(0, anchor / s->zoom - anchorX)));
     UpdateScrollbar();
+    UpdateStatus();
     ruler_->redraw();
     box_->Redraw();
 }
@@ -829,6 +840,7 @@ void EditorWindow::ZoomToFit() {
     while (s->zoom > 1 && end / (s->zoom / 2) <= width) s->Zoom(2, 1);
     s->SetScroll(0);
     UpdateScrollbar();
+    UpdateStatus();
     ruler_->redraw();
     box_->Redraw();
 }
@@ -957,7 +969,13 @@ void EditorWindow::ScheduleRender() {
 }
 
 void EditorWindow::RenderSoon(void* self) {
-    static_cast<EditorWindow*>(self)->RenderPreview();
+    auto* editor = static_cast<EditorWindow*>(self);
+    // Not while a menu or a dialog is open: after it.
+    if (editor->MenuOrDialogOpen()) {
+        Fl::repeat_timeout(0.05, RenderSoon, self);
+        return;
+    }
+    editor->RenderPreview();
 }
 
 void EditorWindow::RenderPreview() {
@@ -1029,6 +1047,10 @@ void EditorWindow::TickSoon(void* self) {
 
 void EditorWindow::Tick() {
     if (!playing_) return;
+    if (MenuOrDialogOpen()) {
+        Fl::repeat_timeout(kPlayInterval, TickSoon, this);
+        return;
+    }
     TSequence* s = Sequence();
     const uint32_t elapsed = MillisecondClock() - playClock_;
     const int64_t position =
@@ -1075,6 +1097,78 @@ bool EditorWindow::HandleKey(int key, int state) {
         default:
             return false;
     }
+}
+
+bool EditorWindow::TimelineKey(int key) {
+    TSequence* s = Sequence();
+    switch (key) {
+        case FL_Home:
+            SetPlayhead(std::max(0, s->StartPosition()));
+            return true;
+        case FL_End:
+            SetPlayhead(std::max(0, s->EndPosition()));
+            return true;
+        case FL_Delete:
+            DeleteSelected();
+            return true;
+        case ' ':
+            PlayPause();
+            return true;
+        case '+':
+            ZoomIn();
+            return true;
+        case '-':
+            ZoomOut();
+            return true;
+        case '0':
+            ZoomToFit();
+            return true;
+        default:
+            return HandleKey(key, 0);
+    }
+}
+
+bool EditorWindow::MenuOrDialogOpen() const {
+    return Fl::grab() != nullptr || (Fl::modal() && Fl::modal() != window_.get());
+}
+
+bool EditorWindow::InTimeline(int x, int y) const {
+    return x >= 0 && x < window_->w() && y >= ruler_->y() && y < hScroll_->y() + hScroll_->h();
+}
+
+bool EditorWindow::TimelineActive() const {
+    // Text being typed into a field stays there wherever the pointer goes.
+    const bool typing = dynamic_cast<Fl_Input_*>(Fl::focus()) != nullptr;
+    return clickedTimeline_ || (!typing && InTimeline(Fl::event_x(), Fl::event_y()));
+}
+
+int EditorWindow::Dispatch(int event, Fl_Window* window) {
+    EditorWindow* editor = dispatchEditor;
+    const bool ours = editor && editor->window_ && window == editor->window_.get();
+    if (ours && event == FL_PUSH && !editor->MenuOrDialogOpen())
+        editor->clickedTimeline_ = editor->InTimeline(Fl::event_x(), Fl::event_y());
+    if (editor && (event == FL_KEYBOARD || event == FL_SHORTCUT)) {
+        const KeyContext context{editor->MenuOrDialogOpen(), ours && editor->TimelineActive()};
+        const int key = Fl::event_key();
+        switch (RouteKey(key, Fl::event_state(), context)) {
+            case KeyTarget::Swallowed:
+                return 1;
+            case KeyTarget::Document:
+                if (!ours) break;
+                if (key == 'y' || (Fl::event_state() & FL_SHIFT)) {
+                    editor->Redo();
+                } else {
+                    editor->Undo();
+                }
+                return 1;
+            case KeyTarget::Timeline:
+                if (editor->TimelineKey(key)) return 1;
+                break;
+            case KeyTarget::Toolkit:
+                break;
+        }
+    }
+    return Fl::handle_(event, window);
 }
 
 // ---- screenshots

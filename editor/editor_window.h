@@ -19,6 +19,7 @@
 class Fl_Button;
 class Fl_Box;
 class Fl_Double_Window;
+class Fl_Window;
 class Fl_Menu_Bar;
 class Fl_Scroll;
 class Fl_Scrollbar;
@@ -109,6 +110,12 @@ public:
 
     // Used by the window class and the menu.
     bool HandleKey(int key, int state);
+    // A menu or a dialog is open: no key or timer changes the document or
+    // the window's widgets meanwhile.
+    bool MenuOrDialogOpen() const;
+    // Keys go to the timeline: the last click was on it, or the pointer is
+    // over it and no text field has the focus.
+    bool TimelineActive() const;
     void Relayout();
     void OpenChosen();
     void SaveAsChosen();
@@ -160,6 +167,10 @@ private:
     void StopPlaying();
     static void RenderSoon(void* self);
     static void TickSoon(void* self);
+    // Every event of the program passes here first (FLTK's dispatch).
+    static int Dispatch(int event, Fl_Window* window);
+    bool TimelineKey(int key);
+    bool InTimeline(int x, int y) const;
 
     EditorOptions options_;
     TPluginManager manager_;
@@ -197,6 +208,9 @@ private:
     enum class Guide { Off, InsertTime, ShiftTrack };
     Guide guide_ = Guide::Off;
     int guideX0_ = 0, guideY0_ = 0, guideX1_ = 0;
+    // The last click in the window was on the ruler, the tracks or their
+    // scroll bar.
+    bool clickedTimeline_ = true;
     bool playing_ = false;
     uint32_t playClock_ = 0;
     int32_t playFrom_ = 0;

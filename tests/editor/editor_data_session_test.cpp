@@ -172,7 +172,7 @@ TEST_F(EditorDataSessionTest, ClampedRangesAndMissingPicturesAreSaid) {
     auto type = [&](const char* row, const char* value) {
         auto* input = static_cast<Fl_Input*>(editor.Properties().Editor(row));
         ASSERT_NE(input, nullptr);
-        Fl::focus(input);
+        events.Click(input->x() + 5, input->y() + 5);
         input->position(0, input->size());
         events.Type(value);
         Fl::focus(nullptr);

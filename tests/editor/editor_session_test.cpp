@@ -90,7 +90,7 @@ TEST_F(EditorSessionTest, InsertDragSetUndoRedoSaveAndLoadBack) {
     auto* colour = static_cast<Fl_Input*>(editor.Properties().Editor("color"));
     ASSERT_NE(colour, nullptr);
     const uint32_t colourBefore = ColourWord(added, schema);
-    Fl::focus(colour);
+    events.Click(colour->x() + 5, colour->y() + 5);
     colour->position(0, colour->size());
     events.Type("#00FF80");
     EXPECT_EQ(ColourWord(added, schema), 0x80FF00u);  // stored 0x00BBGGRR
