@@ -357,6 +357,8 @@ void EditorWindow::Show() {
 
 void EditorWindow::SequenceReplaced(TSequence* sequence) {
     StopPlaying();
+    marksKnown_ = false;
+    marked_.clear();
     dragged_ = nullptr;
     guide_ = Guide::Off;
     player_.sequence = sequence;
@@ -474,6 +476,8 @@ void EditorWindow::ChooseMusic() {
 
 bool EditorWindow::ApplyChange(const std::function<bool()>& change) {
     const bool changed = document_->Change(change);
+    // Effects may have gone: the marks are found anew.
+    marksKnown_ = false;
     if (changed) Changed();
     return changed;
 }
@@ -500,6 +504,7 @@ bool EditorWindow::Redo() {
 bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) {
     Note(stepped ? done : nothing);
     if (!stepped) return false;
+    marksKnown_ = false;
     dragged_ = nullptr;
     SelectionChanged();
     Changed();
@@ -507,16 +512,12 @@ bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) 
 }
 
 bool EditorWindow::Alive(const TEffect* effect) const {
-    if (!effect) return false;
-    for (TTrack* t = Sequence()->firstTrack; t; t = t->next)
-        for (TEffect* e = t->firstEffect; e; e = e->next)
-            if (e == effect) return true;
-    return false;
+    // A deleted effect is no longer the selected one; a dragged effect is.
+    return effect && effect == Sequence()->selectedEffect;
 }
 
 TEffect* EditorWindow::Selected() const {
-    TEffect* e = Sequence()->selectedEffect;
-    return Alive(e) ? e : nullptr;
+    return Sequence()->selectedEffect;
 }
 
 void EditorWindow::DeleteSelected() {
@@ -919,16 +920,28 @@ void EditorWindow::SelectionChanged() {
 void EditorWindow::UpdateMarks() {
     TSequence* s = Sequence();
     TEffect* selected = Selected();
-    for (TTrack* t = s->firstTrack; t; t = t->next) {
-        for (TEffect* e = t->firstEffect; e; e = e->next) {
-            int32_t flags = e->displayFlags & ~(kMarkerFlag | kHatchFlag);
-            if (e == selected) flags |= kMarkerFlag;
-            if (e->start <= playhead_ && playhead_ <= e->end) flags |= kHatchFlag;
-            if (flags != e->displayFlags) {
-                e->displayFlags = flags;
-                if (e->paintBox) e->paintBox->Invalidate();
-            }
-        }
+    auto mark = [this](TEffect* e, int32_t flags) {
+        if (flags == e->displayFlags) return;
+        e->displayFlags = flags;
+        if (e->paintBox) e->paintBox->Invalidate();
+    };
+    if (!marksKnown_) {
+        // After a change: every effect once.
+        for (TTrack* t = s->firstTrack; t; t = t->next)
+            for (TEffect* e = t->firstEffect; e; e = e->next)
+                mark(e, e->displayFlags & ~(kMarkerFlag | kHatchFlag));
+        marksKnown_ = true;
+    } else {
+        for (TEffect* e : marked_) mark(e, e->displayFlags & ~(kMarkerFlag | kHatchFlag));
+    }
+    // The selected effect and those under the playhead, one per track.
+    marked_.clear();
+    for (TTrack* t = s->firstTrack; t; t = t->next)
+        if (TEffect* e = t->EffectAt(playhead_)) marked_.push_back(e);
+    for (TEffect* e : marked_) mark(e, e->displayFlags | kHatchFlag);
+    if (selected) {
+        mark(selected, selected->displayFlags | kMarkerFlag);
+        marked_.push_back(selected);
     }
 }
 

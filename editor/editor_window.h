@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/document.h"
 #include "platform/ui/fltk_timeline_box.h"
@@ -196,6 +197,10 @@ private:
     std::unique_ptr<EditorDocument> document_;
 
     int32_t playhead_ = 0;
+    // The effects marked (selected, under the playhead); every mark is in it
+    // while marksKnown_ holds (a change clears it).
+    std::vector<TEffect*> marked_;
+    bool marksKnown_ = false;
     bool renderPending_ = false;
     int64_t framesRendered_ = 0;
     double frameMilliseconds_ = 0;

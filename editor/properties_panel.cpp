@@ -226,11 +226,9 @@ void PropertiesPanel::Commit(Fl_Widget* editor) {
 }
 
 bool PropertiesPanel::EffectAlive() const {
-    if (!sequence_ || !effect_) return false;
-    for (TTrack* t = sequence_->firstTrack; t; t = t->next)
-        for (TEffect* e = t->firstEffect; e; e = e->next)
-            if (e == effect_) return true;
-    return false;
+    // The panel shows the selected effect; one that was deleted is no longer
+    // selected.
+    return sequence_ && effect_ && effect_ == sequence_->selectedEffect;
 }
 
 void PropertiesPanel::Refresh() {

@@ -171,9 +171,11 @@ int32_t TTrack::FirstStart() const {
 }
 
 int32_t TTrack::LastEnd() const {
-    TEffect* e = firstEffect;
+    // From the last effect found on, not from the head.
+    TEffect* e = tail && tail->track == this ? tail : firstEffect;
     if (!e) return -1;
     while (e->next) e = e->next;
+    tail = e;
     return e->end;
 }
 
@@ -209,6 +211,7 @@ TEffect::~TEffect() {
     if (track) {
         --track->effectCount;
         if (track->hint == this) track->hint = nullptr;
+        if (track->tail == this) track->tail = nullptr;
         if (track->releasedBefore == this) track->releasedBefore = nullptr;
     }
     DeleteVisual();

@@ -54,8 +54,10 @@ public:
     // The text form's comment lines standing before the track's [[track]]
     // line, each ending in a newline; kept through edits.
     std::string comment;
-    // Look-up hint: the effect last found by EffectAt or EffectBefore.
+    // Look-up hints: the effect last found by EffectAt or EffectBefore, and
+    // the last effect as LastEnd last found it.
     mutable TEffect* hint = nullptr;
+    mutable TEffect* tail = nullptr;
     // Every effect before this one has been released (ReleasePassedEffects
     // walks back no further); null when nothing is known.
     TEffect* releasedBefore = nullptr;
