@@ -920,7 +920,7 @@ void EditorWindow::SelectionChanged() {
 void EditorWindow::UpdateMarks() {
     TSequence* s = Sequence();
     TEffect* selected = Selected();
-    auto mark = [this](TEffect* e, int32_t flags) {
+    auto mark = [](TEffect* e, int32_t flags) {
         if (flags == e->displayFlags) return;
         e->displayFlags = flags;
         if (e->paintBox) e->paintBox->Invalidate();

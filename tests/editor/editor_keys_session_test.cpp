@@ -2,6 +2,7 @@
 // last click is, undo and redo on the document whatever has the focus, and no
 // key acting while a menu is open.
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Valuator.H>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,19 @@ TEST_F(EditorKeysSessionTest, KeysAfterTouchingAPropertyGoWhereThePointerOrTheLa
     EXPECT_EQ(s->firstTrack->firstEffect->end, endBefore);
     events.Shortcut('y', FL_CTRL);
     EXPECT_NE(s->firstTrack->firstEffect->end, endBefore);
+}
+
+// The hint shows over an effect and goes over the empty timeline.
+TEST_F(EditorKeysSessionTest, TheHintIsOnlyOverEffects) {
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor));
+    Events events(editor.Window());
+    TEffect* e = editor.Sequence()->firstTrack->firstEffect;
+    Fl_Widget* box = editor.Box().Widget();
+    events.Mouse(FL_MOVE, box->x() + e->paintBox->Left() + 20, box->y() + 20);
+    EXPECT_EQ(Fl_Tooltip::current(), box);
+    events.Mouse(FL_MOVE, box->x() + box->w() - 20, box->y() + 20);
+    EXPECT_EQ(Fl_Tooltip::current(), nullptr);
 }
 
 // What the menu-and-BackSpace sequence does while the View menu is held open.

@@ -69,6 +69,7 @@ TextComments CollectComments(std::string_view text) {
             const size_t first = block.find_first_not_of('\n');
             comments.header = first == std::string::npos ? std::string() : block.substr(first);
             keySeen = true;
+            block.clear();  // the header's, not the first table's
         }
         const std::string name = HeaderName(content);
         if (content[0] == '[') inTable = true;

@@ -429,6 +429,25 @@ end = 199
     EXPECT_EQ(WriteSequenceText(*FromText(written), {}), written);
 }
 
+// Comments anywhere: what is written once is written the same way again.
+TEST_F(SequenceTextTest, CommentsAnywhereWriteTheSameTwice) {
+    const std::string effect = "plugin = 'Dots'\nstart = 0\nend = 9\n";
+    const std::string texts[] = {
+        "# first\n[[track]]\n[[track.effect]]\n" + effect,
+        "\n\n# after blank lines\n\nversion = 4\n[[track]]\n# a\n\n# b\n[[track.effect]]\n" +
+            effect + "# at the end\n",
+        "rate = 0.5 # a rate\r\n[[ track ]] # one\r\n  # indented\r\n[[ track.effect ]]\r\n" +
+            effect,
+        "[[track]]\n[[track.effect]]\n" + effect +
+            "[track.effect.settings]\n# inside\ncellSize = 4\n# before the next\n[[track]]\n",
+        "[[picture]]\n# before a picture\nname = 'x.bmp'\n[[track]]\n",
+    };
+    for (const std::string& text : texts) {
+        const std::string once = WriteSequenceText(*FromText(text), {});
+        EXPECT_EQ(WriteSequenceText(*FromText(once), {}), once) << text;
+    }
+}
+
 // The bundled production is in the writer's own form: read and written again,
 // it is the same bytes.
 TEST_F(SequenceTextTest, TheBundledProductionIsWrittenAsItIs) {
