@@ -694,8 +694,9 @@ void EditorWindow::ShowKeys() {
     Note(
         "Keys: Space play/pause, + and - or the wheel zoom, Shift+wheel or the arrows scroll, "
         "Home/End playhead, Delete, Ctrl+D duplicate, Ctrl+E switch, Ctrl+Z/Ctrl+Y undo/redo, "
-        "Ctrl+S save, Ctrl+T insert time, Ctrl+R shift a track, Ctrl+K check, Escape lets the "
-        "palette's choice go.");
+        "Ctrl+S save, Ctrl+T insert time, Ctrl+R shift a track (both in seconds), Ctrl+K check, "
+        "Escape lets the palette's choice go. The timeline's keys act there while the pointer "
+        "or the last click is on it; undo and redo always act on the sequence.");
     Note(
         "Mouse: drag an effect's edges; right button: its menu; click a track with a plug-in "
         "chosen to insert it; Shift+drag on the empty timeline inserts time, Ctrl+drag shifts "

@@ -141,6 +141,32 @@ TEST_F(DocumentTest, UndoAndRedoPutBackTheTimelineAndTheSavedMark) {
         EXPECT_EQ(e->settings->changed, 1);
 }
 
+// A step keeps what changed, not a copy: effects the change did not touch keep
+// their objects through undo and redo, and the history holds about one effect.
+TEST_F(DocumentTest, UndoKeepsWhatChangedNotCopies) {
+    EditorDocument doc(&manager_, nullptr, nullptr);
+    ASSERT_TRUE(doc.Open(PathOf("rot.cwk")));
+    TSequence* s = doc.Sequence();
+    TEffect* untouched = s->TrackAtStoredIndex(1)->firstEffect;
+    TEffect* gone = s->firstTrack->firstEffect->next;
+    ASSERT_NE(gone, nullptr);
+    const std::string original = Describe(*s);
+    EXPECT_TRUE(doc.Change([gone] {
+        DeleteEffect(gone);
+        return true;
+    }));
+    EXPECT_GT(doc.HistoryBytes(), 0u);
+    EXPECT_LT(doc.HistoryBytes(), 4096u);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(Describe(*s), original);
+    EXPECT_EQ(s->TrackAtStoredIndex(1)->firstEffect, untouched);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(s->TrackAtStoredIndex(1)->firstEffect, untouched);
+    // A change that changes nothing is no step.
+    EXPECT_TRUE(doc.Change([] { return true; }));
+    EXPECT_EQ(doc.UndoSteps(), 1u);
+}
+
 TEST_F(DocumentTest, SavingTheCompiledFormEmbedsThePicturesAgain) {
     EditorDocument doc(&manager_, nullptr, nullptr);
     ASSERT_TRUE(doc.Open(PathOf("rot.cwk")));
