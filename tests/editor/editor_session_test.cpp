@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -216,15 +217,19 @@ TEST_F(EditorSessionTest, PlayRunsThePlayersLoopToTheEndAndPauseHoldsThePlayhead
     const auto units = [s](double milliseconds) {
         return static_cast<int32_t>(s->rate * milliseconds);
     };
-    // Paused a while in: the playhead stays where play was.
-    editor.SetPlayhead(end - units(2000));
+    // Paused a while in: the playhead stays where play was. A slow build
+    // (sanitizers) takes long steps: wall time bounds the wait, and the
+    // start leaves ten seconds of room.
+    editor.SetPlayhead(end - units(10000));
     editor.PlayPause();
     ASSERT_TRUE(editor.Playing());
-    for (int i = 0; i < 30; ++i) Fl::wait(0.01);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) Fl::wait(0.01);
+    ASSERT_TRUE(editor.Playing());
     editor.PlayPause();
     EXPECT_FALSE(editor.Playing());
     const int32_t paused = editor.Playhead();
-    EXPECT_GT(paused, end - units(2000));
+    EXPECT_GT(paused, end - units(10000));
     EXPECT_LT(paused, end);
     Settle();
     EXPECT_EQ(editor.Playhead(), paused);
