@@ -46,15 +46,6 @@ int64_t BytesLeft(FILE* stream) {
     return end - here;
 }
 
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Pictures named by files of a system whose names ignore letter case (a
 // scene naming IMAGE1.JPG beside image1.jpg): the one entry of the named
 // folder that matches the name ignoring case, when the name as written does

@@ -5,9 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace {
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
@@ -15,6 +13,8 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
             return false;
     return true;
 }
+
+namespace {
 
 int64_t Nanoseconds(const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -75,7 +75,7 @@ void PictureCache::Forget(const std::string& name) {
     const std::lock_guard lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end();) {
         const auto next = std::next(it);
-        if (SameNameIgnoringCase(it->first.name, name)) Drop(it);
+        if (EqualIgnoringCase(it->first.name, name)) Drop(it);
         it = next;
     }
 }

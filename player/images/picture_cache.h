@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Picture names as a system that ignores letter case compares them.
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
+
 // The file a picture's bytes are read from, and where in it.
 struct PictureStamp {
     uint64_t device = 0;
