@@ -1,0 +1,96 @@
+// What the page calls: the player's start-up, the still frame, a run one
+// frame at a time, the key that ends it, and the music decoded for a test.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+#include "platform/web/web_message_boxes.h"
+#include "player/web/plugin_table.h"
+#include "player/web/web_player.h"
+#include "plugin_interface/plugin_interface.h"
+
+namespace {
+
+WebMessageBoxes boxes;
+std::unique_ptr<WebPlayer> webPlayer;
+
+}  // namespace
+
+// The message box service plug-ins call.
+extern "C" int32_t CandlewheelMessageBox(const char* text, const char* caption, int32_t style,
+                                         void*) {
+    return boxes.Show(text ? text : "", caption ? caption : "", style);
+}
+
+extern "C" {
+
+// Makes the run tree's folders for the page's files.
+EMSCRIPTEN_KEEPALIVE void cw_make_folders() {
+    mkdir("/dist", 0755);
+    mkdir("/dist/player", 0755);
+    mkdir("/dist/plugins", 0755);
+    mkdir("/dist/data", 0755);
+}
+
+// Finds the plug-ins and binds the music library once the page's files are
+// in /dist/data; the number of plug-ins, or -1.
+EMSCRIPTEN_KEEPALIVE int32_t cw_start() {
+    SetMessageBoxes(&boxes);
+    RegisterLinkedLibraries();
+    webPlayer = std::make_unique<WebPlayer>();
+    return webPlayer->Start();
+}
+
+// Loads the production afresh: 1, or 0 after a notice.
+EMSCRIPTEN_KEEPALIVE int32_t cw_load() {
+    return webPlayer && webPlayer->LoadProduction() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t cw_still(uint32_t ms) {
+    return webPlayer ? webPlayer->Still(ms) : INT32_MIN;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t cw_begin_run() {
+    return webPlayer && webPlayer->BeginRun() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t cw_step() {
+    return webPlayer && webPlayer->Step() ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void cw_key() {
+    if (webPlayer) webPlayer->Stop();
+}
+
+EMSCRIPTEN_KEEPALIVE int32_t cw_position() {
+    return webPlayer ? webPlayer->Position() : -1;
+}
+
+// The music's first bytes as the player decodes them (16-bit stereo at the
+// music rate), through the music library the sound host bound; null when it
+// does not start. The page frees the buffer.
+EMSCRIPTEN_KEEPALIVE char* cw_decode(int32_t bytes) {
+    if (!webPlayer || bytes <= 0) return nullptr;
+    SoundHost& sound = webPlayer->sound;
+    if (!sound.InitMpegPlayer || !sound.WriteSound || !sound.CleanUpSound) return nullptr;
+    if (!sound.InitMpegPlayer(WebPlayer::kMusicFile, SoundHost::kMusicRate)) return nullptr;
+    char* out = static_cast<char*>(std::malloc(static_cast<size_t>(bytes)));
+    if (out) {
+        // In the buffer size the sound host uses.
+        for (int32_t done = 0; done < bytes;) {
+            const int32_t n = std::min(bytes - done, sound.bufferSize);
+            sound.WriteSound(out + done, n, 1);
+            done += n;
+        }
+    }
+    sound.CleanUpSound();
+    return out;
+}
+
+}  // extern "C"
