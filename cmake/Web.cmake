@@ -10,8 +10,11 @@ endif()
 # Where the page and what it loads end up.
 set(CW_WEB_DIR ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Output folder of the web player")
 
-# 128-bit SIMD where the compiler finds it; no x86 intrinsics are used here.
-add_compile_options(-msimd128)
+# 128-bit SIMD: where the compiler finds it, and the SSE2 paths that say
+# they build for WebAssembly (emscripten maps their intrinsics). Float to
+# integer conversions without range checks (saturating, as browsers with
+# SIMD all have them).
+add_compile_options(-msimd128 -msse2 -mnontrapping-fptoint)
 # One program, no shared libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 

@@ -20,6 +20,14 @@ CHROMIUM = "/usr/bin/chromium"
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     missing = ()
+    isolated = False
+
+    def end_headers(self):
+        if self.isolated:
+            # Cross-origin isolation: the page's clock then has fine steps.
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
     def log_message(self, *args):
         pass
@@ -33,10 +41,11 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class Server:
     """Serves folder on 127.0.0.1 at a free port until closed; the paths in
-    missing answer 404."""
+    missing answer 404; isolated pages get the finer clock."""
 
-    def __init__(self, folder, missing=()):
-        handler_class = type("Handler", (QuietHandler,), {"missing": tuple(missing)})
+    def __init__(self, folder, missing=(), isolated=False):
+        handler_class = type("Handler", (QuietHandler,),
+                             {"missing": tuple(missing), "isolated": isolated})
         handler = functools.partial(handler_class, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
