@@ -21,7 +21,7 @@ cmake --build build -j"$jobs"
 # The WebAssembly player, built with emscripten and tested in headless
 # Chromium against the native run tree (Debian's python3 has the
 # DevTools client's websocket module).
-tools/scripts/build_web.sh
+tools/scripts/build_web.sh -DCW_WERROR=ON
 /usr/bin/python3 tests/web/web_test.py build/web build/dist/player
 
 if [ "${CW_SKIP_SANITIZE:-0}" != "1" ]; then

@@ -131,8 +131,22 @@ class WebPlayerTest(unittest.TestCase):
         self.browser.click(x, y)
         self.browser.wait_for("candlewheel.state === 'playing'", 10)
         self.browser.wait_for("candlewheel.frames > 30 && candlewheel.position > 100", 60)
-        first = self.browser.evaluate("candlewheel.position")
-        self.browser.wait_for("candlewheel.position > %d + 20" % first, 30)
+        # The run keeps pace with the music: positions go by at the
+        # sequence's rate per millisecond of the audio clock.
+        sample = "[candlewheel.position, candlewheel.audio.currentTime]"
+        first, first_time = self.browser.evaluate(sample)
+        self.browser.wait_for("candlewheel.audio.currentTime > %f + 1.5" % first_time, 30)
+        last, last_time = self.browser.evaluate(sample)
+        pace = (last - first) / ((last_time - first_time) * 1000) / self.production.rate
+        self.assertGreater(pace, 0.85)
+        self.assertLess(pace, 1.15)
+        # Frames of the production are on the canvas.
+        lit = self.browser.evaluate(
+            "(() => { const c = document.getElementById('screen');"
+            " const d = c.getContext('2d').getImageData(0, 0, 320, 240).data;"
+            " let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] + d[i + 1] + d[i + 2] > 60;"
+            " return n; })()")
+        self.assertGreater(lit, 1000)
         # Full window at 4:3 with crisp pixels.
         box = self.browser.evaluate(
             "(() => { const c = document.getElementById('screen'), r = c.getBoundingClientRect();"
