@@ -13,8 +13,11 @@ set(CW_WEB_DIR ${CMAKE_SOURCE_DIR}/build/web CACHE PATH "Output folder of the we
 # 128-bit SIMD: where the compiler finds it, and the SSE2 paths that say
 # they build for WebAssembly (emscripten maps their intrinsics). Float to
 # integer conversions without range checks (saturating, as browsers with
-# SIMD all have them).
-add_compile_options(-msimd128 -msse2 -mnontrapping-fptoint)
+# SIMD all have them). Exceptions are caught as natively (the plug-ins'
+# guards, a picture or scene too large for memory), at about a tenth of the
+# composition's speed.
+add_compile_options(-msimd128 -msse2 -mnontrapping-fptoint -fexceptions -flto)
+add_link_options(-fexceptions -flto)
 # One program, no shared libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 

@@ -147,6 +147,10 @@ class WebPlayerTest(unittest.TestCase):
             " let n = 0; for (let i = 0; i < d.length; i += 4) n += d[i] + d[i + 1] + d[i + 2] > 60;"
             " return n; })()")
         self.assertGreater(lit, 1000)
+        # Past the 64 buffers queued at the start (about 12 s): the device
+        # reports played buffers and the ring refills.
+        beyond = self.production.start + int(14000 * self.production.rate)
+        self.browser.wait_for("candlewheel.position > %d" % beyond, 40)
         # Full window at 4:3 with crisp pixels.
         box = self.browser.evaluate(
             "(() => { const c = document.getElementById('screen'), r = c.getBoundingClientRect();"
