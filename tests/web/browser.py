@@ -65,7 +65,8 @@ class Browser:
         self.process = subprocess.Popen(
             [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
              "--no-first-run", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--force-color-profile=srgb", "--hide-scrollbars",
+             "--disable-sync", "--disable-dev-shm-usage", "--force-color-profile=srgb",
+             "--hide-scrollbars",
              "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
              "--window-size=%d,%d" % (width, height), *extra_args, "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
