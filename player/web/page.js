@@ -196,18 +196,45 @@
     window.addEventListener("mousedown", stopRun);
     start.addEventListener("click", startRun);
 
+    function heapBase64(module, pointer, length) {
+        const data = module.HEAPU8.subarray(pointer, pointer + length);
+        let text = "";
+        for (let i = 0; i < data.length; i += 32768)
+            text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+        return btoa(text);
+    }
+
     // The music's first bytes through the module's music library, as base64
     // (for tests).
     page.decode = function (bytes) {
         const module = page.module;
         const pointer = module._cw_decode(bytes);
         if (!pointer) return null;
-        const data = module.HEAPU8.subarray(pointer, pointer + bytes);
-        let text = "";
-        for (let i = 0; i < data.length; i += 32768)
-            text += String.fromCharCode.apply(null, data.subarray(i, i + 32768));
+        const text = heapBase64(module, pointer, bytes);
         module._free(pointer);
-        return btoa(text);
+        return text;
+    };
+
+    // A picture through the module's picture loader, as {result, pixels}
+    // with the pixels (0x00RRGGBB) as base64 (for tests).
+    page.image = function (name, base64, width, height, flags) {
+        const module = page.module;
+        const path = "/dist/data/" + name;
+        module.FS.writeFile(path, Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+        const result = module._malloc(4);
+        const name8 = new TextEncoder().encode(path + "\0");
+        const namePointer = module._malloc(name8.length);
+        module.HEAPU8.set(name8, namePointer);
+        const pixels = module._cw_image(namePointer, width, height, flags, result);
+        const out = {result: module.HEAP32[result >> 2], pixels: null};
+        if (pixels) {
+            out.pixels = heapBase64(module, pixels, width * height * 4);
+            module._free(pixels);
+        }
+        module._free(namePointer);
+        module._free(result);
+        module.FS.unlink(path);
+        return out;
     };
 
     load().then(() => {

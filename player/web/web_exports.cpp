@@ -11,6 +11,7 @@
 
 #include "platform/ui/message_box.h"
 #include "platform/web/web_message_boxes.h"
+#include "player/images/image_loader.h"
 #include "player/web/plugin_table.h"
 #include "player/web/web_player.h"
 #include "plugin_interface/plugin_interface.h"
@@ -91,6 +92,18 @@ EMSCRIPTEN_KEEPALIVE char* cw_decode(int32_t bytes) {
     }
     sound.CleanUpSound();
     return out;
+}
+
+// A picture through the host's picture loader as a plug-in gets it: width x
+// height pixels (flags as LoadImageProc takes them) in a buffer the page
+// frees, or null; the loader's result in *result.
+EMSCRIPTEN_KEEPALIVE uint32_t* cw_image(const char* fileName, int32_t width, int32_t height,
+                                        int32_t flags, int32_t* result) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    auto* pixels = static_cast<uint32_t*>(
+        std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), sizeof(uint32_t)));
+    if (pixels) *result = LoadImage(pixels, width, height, fileName, flags);
+    return pixels;
 }
 
 }  // extern "C"

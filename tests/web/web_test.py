@@ -122,6 +122,40 @@ class WebPlayerTest(unittest.TestCase):
         # Music, not silence.
         self.assertGreater(max(struct.unpack("<%dh" % (length // 2), web)), 1000)
 
+    def test_pictures_load_as_natively(self):
+        # BMP and JPEG (4:2:0 and 4:4:4, odd sizes) through the picture
+        # loader, at their own size and scaled.
+        self.open()
+        with tempfile.TemporaryDirectory() as folder:
+            pictures = []
+            for name, options in (("plain.jpg", []), ("full.jpg", ["-pix_fmt", "yuvj444p"]),
+                                  ("picture.bmp", ["-pix_fmt", "bgr24"])):
+                path = os.path.join(folder, name)
+                subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                "testsrc2=size=151x99", "-frames:v", "1", *options, path],
+                               check=True)
+                pictures.append(path)
+            for path in pictures:
+                for width, height, flags in ((151, 99, 0), (320, 240, 4), (64, 48, 6)):
+                    with self.subTest(picture=os.path.basename(path), size=(width, height),
+                                      flags=flags):
+                        with open(path, "rb") as f:
+                            data = base64.b64encode(f.read()).decode()
+                        web = self.browser.evaluate("candlewheel.image(%r, %r, %d, %d, %d)" % (
+                            os.path.basename(path), data, width, height, flags))
+                        self.assertEqual(web["result"], 1)
+                        out = os.path.join(folder, "out.png")
+                        cwtool("image", path, out, "--size", "%dx%d" % (width, height),
+                               "--flags", str(flags))
+                        with open(out, "rb") as f:
+                            _, _, native = read_png(f.read())
+                        words = struct.unpack("<%dI" % (width * height),
+                                              base64.b64decode(web["pixels"]))
+                        shown = [[((w >> 16) & 255, (w >> 8) & 255, w & 255)
+                                  for w in words[y * width:(y + 1) * width]]
+                                 for y in range(height)]
+                        self.assertEqual(shown, native)
+
     def test_run_starts_plays_and_ends_on_a_key(self):
         self.open()
         self.assertEqual(self.browser.evaluate("candlewheel.state"), "ready")

@@ -17,8 +17,12 @@ if [ ! -f "$data/rot.cwk" ] || [ ! -f "$data/mirador.mp3" ]; then
     cmake --build build -j"$jobs" --target production music
 fi
 
+tools/scripts/web_libjpeg.sh
+jpeg="$root/build/web-jpeg"
+
 emcmake cmake -S . -B build/web-build -DCW_WEB=ON -DCMAKE_BUILD_TYPE=Release \
-    -DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32 -DCW_WEB_DIR="$root/build/web" "$@" >/dev/null
+    -DEMSCRIPTEN_SYSTEM_PROCESSOR=wasm32 -DCW_WEB_DIR="$root/build/web" \
+    -DJPEG_INCLUDE_DIR="$jpeg/include" -DJPEG_LIBRARY="$jpeg/libjpeg.a" "$@" >/dev/null
 cmake --build build/web-build -j"$jobs"
 
 # The files the page fetches: the sequence, the music and the scenes the
