@@ -2,9 +2,10 @@
 // production composed from the run tree, timed as the web player times it.
 //   native_timing [POSITION...]
 // prints the timing as JSON: frames per second over the whole timeline, its
-// 20 slowest positions, and the given positions (else those 20) again.
+// 20 heaviest positions, and the given positions (else those 20) again.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,13 @@ int main(int argc, char** argv) {
     player.CreateSurfaces(320, 240);
     player.sequence = &sequence;
     std::vector<PositionTime> slowest, positions;
-    const double fps = TimeEveryFrame(player, sequence, Now, 20, &slowest);
+    // One pass can be slowed by the machine's other work: the 60 slowest
+    // are timed again, and the 20 slowest of those are the heaviest.
+    const double fps = TimeEveryFrame(player, sequence, Now, 60, &slowest);
+    for (PositionTime& t : slowest) t.ms = TimePosition(player, t.position, Now);
+    std::sort(slowest.begin(), slowest.end(),
+              [](const PositionTime& a, const PositionTime& b) { return a.ms > b.ms; });
+    slowest.resize(std::min<size_t>(20, slowest.size()));
     if (argc > 1)
         for (int i = 1; i < argc; ++i) positions.push_back({std::atoi(argv[i]), 0});
     else

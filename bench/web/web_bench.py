@@ -41,7 +41,7 @@ def main():
     print("Whole production, every position in order (steady frames):")
     print("  native %.0f frames a second, WebAssembly %.0f (%.1f x 60 Hz), ratio %.2f"
           % (native["fps"], web["fps"], web["fps"] / 60, native["fps"] / web["fps"]))
-    print("The native player's 20 slowest positions (median ms per composition):")
+    print("The native player's 20 heaviest positions (median ms per composition):")
     print("  position   native       web   web/native")
     total_native = total_web = 0
     for (position, native_ms), (_, web_ms) in zip(native["positions"], web["positions"]):
