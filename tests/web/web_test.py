@@ -190,6 +190,15 @@ class WebPlayerTest(unittest.TestCase):
             "(() => { const c = document.getElementById('screen'), r = c.getBoundingClientRect();"
             " return [r.left, r.top, r.width, r.height, getComputedStyle(c).imageRendering]; })()")
         self.assertEqual(box, [0, 0, 1024, 768, "pixelated"])
+        # A wide window shows it 4:3 in the middle.
+        self.browser.page("Emulation.setDeviceMetricsOverride",
+                          {"width": 1280, "height": 720, "deviceScaleFactor": 1, "mobile": False})
+        box = self.browser.evaluate(
+            "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
+        self.assertEqual(box, [160, 0, 960, 720])
+        self.browser.page("Emulation.setDeviceMetricsOverride",
+                          {"width": 1024, "height": 768, "deviceScaleFactor": 1, "mobile": False})
         self.browser.key()
         self.browser.wait_for("candlewheel.state === 'ready'", 10)
         self.assertEqual(self.browser.evaluate("candlewheel.notices"), [])
