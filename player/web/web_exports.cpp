@@ -1,5 +1,6 @@
 // What the page calls: the player's start-up, the still frame, a run one
-// frame at a time, the key that ends it, and the music decoded for a test.
+// frame at a time, the key that ends it, and, for tests, the music decoded
+// and a picture loaded.
 #include <emscripten.h>
 #include <sys/stat.h>
 
