@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "audiodec/audiodec.h"
+#include "audiodec/stream_scan.h"
 
 namespace audiodec {
 
@@ -16,6 +17,7 @@ constexpr int kStagingBytes = 9216;
 constexpr int kImageSlack = 1024;
 
 struct FrameHeader {
+    FrameInfo info;  // as parsed; its stream is the file's
     int lsf = 0;
     int mpeg25 = 0;
     int layer = 0;

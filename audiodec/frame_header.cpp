@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "audiodec/stream_scan.h"
+
 namespace audiodec {
 namespace {
 
@@ -14,48 +16,15 @@ constexpr uint8_t kLayer2Table[3][2][16] = {{{0, 2, 2, 0, 0, 0, 1, 1, 1, 1, 1, 1
                                              {0, 3, 3, 3, 3, 3, 3, 0, 0, 0, 1, 1, 1, 1, 1, 0}}};
 constexpr int kLayer2Limits[5] = {27, 30, 8, 12, 30};
 
-bool SameStream(const FrameHeader& a, const FrameHeader& b) {
-    return a.layer == b.layer && a.freqIndex == b.freqIndex && a.sampleRate == b.sampleRate;
-}
-
-// Header at pos decodes, fits the stream (if one is set), and where the file
-// goes on the next header belongs to the same stream.
-bool ValidFrameAt(const DecoderState& s, size_t pos, const FrameHeader* stream, FrameHeader* out) {
-    if (pos + 4 > s.imageSize) return false;
-    if (!DecodeHeader(HeaderWord(s.image + pos), out)) return false;
-    if (stream && !SameStream(*stream, *out)) return false;
-    const size_t next = pos + 4 + static_cast<size_t>(out->frameSize);
-    if (next + 4 <= s.imageSize) {
-        FrameHeader following;
-        if (!DecodeHeader(HeaderWord(s.image + next), &following) || !SameStream(*out, following))
-            return false;
-    }
-    return true;
-}
-
-bool IsEndTag(const DecoderState& s, size_t pos) {
-    const size_t left = s.imageSize - pos;
-    const uint8_t* p = s.image + pos;
-    return (left >= 3 && std::memcmp(p, "TAG", 3) == 0) ||
-           (left >= 8 && std::memcmp(p, "APETAGEX", 8) == 0);
-}
-
-size_t SkipId3v2(const DecoderState& s, size_t pos) {
-    const uint8_t* p = s.image + pos;
-    if (pos + 10 > s.imageSize || std::memcmp(p, "ID3", 3) != 0) return pos;
-    if ((p[6] | p[7] | p[8] | p[9]) & 0x80) return pos;
-    size_t size = (static_cast<size_t>(p[6]) << 21) | (static_cast<size_t>(p[7]) << 14) |
-                  (static_cast<size_t>(p[8]) << 7) | p[9];
-    size += 10;
-    if (p[5] & 0x10) size += 10;  // footer
-    return size <= s.imageSize - pos ? pos + size : s.imageSize;
-}
-
 }  // namespace
 
 bool DecodeHeader(uint32_t word, FrameHeader* h) {
     FrameInfo info;
-    if (!ParseFrameHeader(word, &info)) return false;
+    return ParseFrameHeader(word, &info) && HeaderFromInfo(info, h);
+}
+
+bool HeaderFromInfo(const FrameInfo& info, FrameHeader* h) {
+    h->info = info;
     h->lsf = info.lsf;
     h->mpeg25 = info.version == 0;
     h->layer = info.layer;
@@ -91,29 +60,13 @@ bool DecodeHeader(uint32_t word, FrameHeader* h) {
 }
 
 bool ReadNextFrame(DecoderState& s) {
-    FrameHeader h;
-    size_t pos = s.cursor;
     const bool first = s.firstFreqIndex < 0;
-    if (first) pos = SkipId3v2(s, pos);
-    if (pos >= s.imageSize) return false;
-
-    bool ok = false;
-    if (!first && pos + 4 <= s.imageSize && DecodeHeader(HeaderWord(s.image + pos), &h) &&
-        SameStream(s.header, h)) {
-        ok = true;
-    } else if (!first && IsEndTag(s, pos)) {
+    size_t pos = s.cursor;
+    FrameInfo info;
+    if (!FindFrame(s.image, s.imageSize, &pos, first ? nullptr : &s.header.info, &info))
         return false;
-    } else {
-        // Search forward for a valid frame of this stream (or any, at the start).
-        for (; pos + 4 <= s.imageSize; ++pos) {
-            if (s.image[pos] != 0xFF) continue;
-            if (ValidFrameAt(s, pos, first ? nullptr : &s.header, &h)) {
-                ok = true;
-                break;
-            }
-        }
-    }
-    if (!ok) return false;
+    FrameHeader h;
+    HeaderFromInfo(info, &h);
 
     if (first) {
         s.firstLayer = h.layer;

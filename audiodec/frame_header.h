@@ -12,6 +12,8 @@ namespace audiodec {
 // (no sync, reserved layer or frequency, free format or forbidden bit rate,
 // a frame larger than a frame buffer).
 bool DecodeHeader(uint32_t word, FrameHeader* out);
+// The same from a parsed header.
+bool HeaderFromInfo(const FrameInfo& info, FrameHeader* out);
 
 // Reads the next frame into the other frame buffer and points the header at
 // it; false at the end of the stream.

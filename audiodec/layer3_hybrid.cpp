@@ -79,6 +79,10 @@ void WindowSpan(const float* z, const float* window, float* span) {
 // DCT-IV at its core runs four outputs at a time.
 void Imdct36(const float* x, const float* window, float* span) {
 #if AUDIODEC_SSE2
+    if (KernelSimd() == SimdLevel::Plain) {
+        Imdct36Plain(x, window, span);
+        return;
+    }
     __m128 acc[5] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
                      _mm_setzero_ps()};
     for (int k = 0; k < 18; ++k) {

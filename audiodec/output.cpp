@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audiodec/stream_scan.h"
 #include "frame_header.h"
 #include "layers.h"
 #include "synthesis.h"
@@ -37,20 +38,11 @@ void MixDown(int16_t* samples, int pairs) {
 int ReduceRate(int16_t* samples, int count, int itemBytes, int32_t step, int* phase) {
     if (step <= 0) return count;
     const int words = itemBytes / 2;
-    int in = 0;
     int out = 0;
-    while (in < count) {
+    return audiodec::ReduceRate(count, step, phase, [&](int in) {
         for (int k = 0; k < words; ++k) samples[out * words + k] = samples[in * words + k];
         ++out;
-        *phase += step;
-        if (*phase > 65536) {
-            *phase &= 0xFFFF;
-            in += 2;
-        } else {
-            in += 1;
-        }
-    }
-    return out;
+    });
 }
 
 int StageNextFrame(DecoderState& s, int stereo) {

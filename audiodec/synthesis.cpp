@@ -236,7 +236,15 @@ void ConvertInterleavedPlain(const float* left, const float* right, int16_t* out
 
 void SynthesiseSlots(DecoderState& s, const float (*left)[32], const float (*right)[32], int count,
                      int16_t* out) {
-    Synthesise<true>(s, left, right, count, out);
+    switch (KernelSimd()) {
+        case SimdLevel::Avx2:
+        case SimdLevel::Sse2:
+            Synthesise<true>(s, left, right, count, out);
+            break;
+        case SimdLevel::Plain:
+            Synthesise<false>(s, left, right, count, out);
+            break;
+    }
 }
 
 void SynthesiseSlotsPlain(DecoderState& s, const float (*left)[32], const float (*right)[32],

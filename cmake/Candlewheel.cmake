@@ -12,6 +12,7 @@ function(cw_plugin name)
         OUTPUT_NAME ${name}
         LIBRARY_OUTPUT_DIRECTORY ${CW_PLUGIN_DIR})
     target_link_libraries(${name} PRIVATE cw_plugin_common)
+    set_property(GLOBAL APPEND PROPERTY CW_PLUGIN_TARGETS ${name})
     # Sanitizer runtimes come from the program, so only plain builds can
     # insist that a library resolves everything itself.
     if(NOT CW_SANITIZE)
@@ -102,3 +103,11 @@ macro(cw_conversion_warnings)
         add_compile_options(-Wconversion)
     endif()
 endmacro()
+
+# Registers the tests of a cw_test program once more with CW_PLAIN_KERNELS
+# set (names ending in ".plain"): every kernel then takes its plain path.
+function(cw_test_plain_kernels name)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX ".plain"
+        PROPERTIES ENVIRONMENT
+            "SDL_AUDIODRIVER=dummy;CW_SHARED_DIR=${CW_SHARED_DIR};CW_PLAIN_KERNELS=1")
+endfunction()

@@ -67,6 +67,7 @@ void EditorDocument::Replace(std::unique_ptr<TSequence> sequence, const std::str
     path_ = path;
     undo_.clear();
     redo_.clear();
+    historyBytes_ = 0;
     pending_.reset();
     revision_ = savedRevision_ = nextRevision_++;
     if (onSequenceReplaced) onSequenceReplaced(sequence_.get());
@@ -74,7 +75,8 @@ void EditorDocument::Replace(std::unique_ptr<TSequence> sequence, const std::str
 
 void EditorDocument::New() {
     pictures_.Clear();
-    complete_ = true;
+    recoveredFrom_.clear();
+    textFolder_.clear();
     Replace(MakeSequence(), std::string());
 }
 
@@ -85,21 +87,27 @@ bool EditorDocument::Open(const std::string& path) {
         return false;
     }
     auto fresh = MakeSequence();
-    pictures_.Clear();
-    bool complete = false;
     if (LowerExtension(path) == ".toml") {
-        complete = ReadText(path, fresh.get());
-    } else {
-        complete = fresh->Load(path.c_str(), manager_) == 1;
-        // The pictures, also from a file that did not load completely.
-        TBlockFile file;
-        if (file.OpenRead(path.c_str())) {
-            file.ReadDirectory();
-            pictures_.AddEmbedded(&file);
-        }
+        // Text with a mistake is not opened: the document stays as it was.
+        if (!ReadText(path, fresh.get())) return false;
+        recoveredFrom_.clear();
+        Replace(std::move(fresh), path);
+        pictures_.Attach(sequence_.get());
+        return true;
     }
-    complete_ = complete;
-    Replace(std::move(fresh), path);
+    const bool complete = fresh->Load(path.c_str(), manager_) == 1;
+    if (!complete && fresh->StartPosition() < 0) return false;  // nothing to recover
+    pictures_.Clear();
+    textFolder_.clear();
+    // The pictures, also from a file that did not load completely.
+    TBlockFile file;
+    if (file.OpenRead(path.c_str())) {
+        file.ReadDirectory();
+        pictures_.AddEmbedded(&file);
+    }
+    // What a damaged file gave is a copy; saving it asks for a name.
+    recoveredFrom_ = complete ? std::string() : path;
+    Replace(std::move(fresh), complete ? path : std::string());
     pictures_.Attach(sequence_.get());
     return complete;
 }
@@ -115,23 +123,27 @@ bool EditorDocument::ReadText(const std::string& path, TSequence* sequence) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     SequenceTextFiles files;
     std::string problem;
-    const bool read = ReadSequenceText(text, path, manager_, sequence, &files, &problem);
-    if (!read) ShowMessage(problem, "Open", MB_ICONEXCLAMATION);
-    // Listed pictures from where the list says, the others from beside the
-    // text when they are there.
-    const fs::path base = fs::path(path).parent_path();
+    if (!ReadSequenceText(text, path, manager_, sequence, &files, &problem)) {
+        ShowMessage(problem + "\nThe file was not opened.", "Open", MB_ICONEXCLAMATION);
+        return false;
+    }
+    // The pictures stay where they are: listed ones where the list says, the
+    // others beside the text when they are there (else by their own name).
+    pictures_.Clear();
+    const fs::path base = fs::absolute(fs::path(path), error).parent_path();
+    textFolder_ = base.string();
     for (const TextPicture& picture : files.pictures) {
         if (picture.file.empty()) continue;
         const fs::path file = picture.file;
-        pictures_.AddFile(picture.name, file.is_absolute() ? file : base / file);
+        pictures_.AddReference(picture.name, file.is_absolute() ? file : base / file, picture.file);
     }
     for (const PictureUse& use : files.uses) {
         const fs::path beside = base / use.name;
         if (pictures_.Resolve(use.name) == use.name && !fs::path(use.name).is_absolute() &&
             fs::is_regular_file(beside, error))
-            pictures_.AddFile(use.name, beside);
+            pictures_.AddReference(use.name, beside, std::string());
     }
-    return read;
+    return true;
 }
 
 int32_t EditorDocument::WriteText(const std::string& path, bool ownFile) {
@@ -139,20 +151,33 @@ int32_t EditorDocument::WriteText(const std::string& path, bool ownFile) {
     if (!ownFile && fs::exists(path, error) &&
         ShowMessage("File already exists. Overwrite?", path, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 2;
-    // The kept pictures go to a folder beside the text, which names them.
+    // Embedded pictures go to a folder beside the text, which names them;
+    // pictures the text referred to stay references to their files.
     std::vector<TextPicture> listed;
-    const fs::path target = path;
+    const fs::path target = fs::absolute(fs::path(path), error);
+    const fs::path folder = target.parent_path();
+    const bool sameFolder = !textFolder_.empty() && fs::path(textFolder_) == folder;
     const fs::path folderName = target.stem().string() + ".pictures";
     std::set<std::string> taken;
     for (const PictureStore::Picture& picture : pictures_.Pictures()) {
+        if (!picture.embedded) {
+            if (sameFolder) {
+                if (!picture.listed.empty()) listed.push_back({picture.name, picture.listed, 0});
+                continue;
+            }
+            const fs::path relative = fs::path(picture.file).lexically_relative(folder);
+            listed.push_back(
+                {picture.name, relative.empty() ? picture.file : relative.generic_string(), 0});
+            continue;
+        }
         const size_t cut = picture.name.find_last_of("/\\");
         std::string file = cut == std::string::npos ? picture.name : picture.name.substr(cut + 1);
         for (char& c : file)
             if (c == ':' || static_cast<unsigned char>(c) < 32) c = '_';
         if (file.empty() || file == "." || file == "..") file = "picture";
         for (int n = 2; !taken.insert(file).second; ++n) file = std::to_string(n) + "-" + file;
-        fs::create_directories(target.parent_path() / folderName, error);
-        fs::copy_file(picture.file, target.parent_path() / folderName / file,
+        fs::create_directories(folder / folderName, error);
+        fs::copy_file(picture.file, folder / folderName / file,
                       fs::copy_options::overwrite_existing, error);
         if (error) {
             ShowMessage("Unable to store file:" + picture.name, path, MB_ICONEXCLAMATION);
@@ -171,8 +196,7 @@ int32_t EditorDocument::WriteText(const std::string& path, bool ownFile) {
 
 int32_t EditorDocument::SaveAs(const std::string& path, bool ownFile) {
     if (!sequence_ || path.empty()) return 0;
-    // A file that did not load completely is not replaced without asking.
-    ownFile = ownFile && complete_ && path == path_;
+    ownFile = ownFile && path == path_;
     int32_t result = 0;
     if (LowerExtension(path) == ".toml") {
         result = WriteText(path, ownFile);
@@ -189,14 +213,20 @@ int32_t EditorDocument::SaveAs(const std::string& path, bool ownFile) {
     if (result == 1) {
         path_ = path;
         savedRevision_ = revision_;
-        complete_ = true;
+        recoveredFrom_.clear();
+        if (LowerExtension(path) == ".toml") {
+            std::error_code error;
+            textFolder_ = fs::absolute(fs::path(path), error).parent_path().string();
+        }
     }
     return result;
 }
 
 std::string EditorDocument::Title() const {
-    return "CWEditor - " + (path_.empty() ? std::string("untitled") : path_) +
-           (Modified() ? " *" : "");
+    const std::string name = !path_.empty()           ? path_
+                             : recoveredFrom_.empty() ? std::string("untitled")
+                                                      : "recovered from " + recoveredFrom_;
+    return "CWEditor - " + name + (Modified() ? " *" : "");
 }
 
 void EditorDocument::BeginChange() {
@@ -204,12 +234,26 @@ void EditorDocument::BeginChange() {
 }
 
 void EditorDocument::CommitChange() {
-    if (!pending_) return;
-    undo_.push_back({std::move(*pending_), revision_});
+    if (!pending_ || !sequence_) return;
+    SequenceChange change = Difference(std::move(*pending_), TakeSnapshot(*sequence_));
     pending_.reset();
-    if (undo_.size() > kMaxUndo) undo_.erase(undo_.begin());
+    if (change.Empty()) return;
+    const int64_t after = nextRevision_++;
+    const size_t bytes = change.Bytes();
+    undo_.push_back({std::move(change), revision_, after, bytes});
+    historyBytes_ += bytes;
+    for (const Revision& r : redo_) historyBytes_ -= r.bytes;
     redo_.clear();
-    revision_ = nextRevision_++;
+    revision_ = after;
+    TrimHistory();
+}
+
+void EditorDocument::TrimHistory() {
+    // The oldest steps go first; the latest always stays.
+    size_t drop = 0;
+    while (historyBytes_ > kMaxHistoryBytes && drop + 1 < undo_.size())
+        historyBytes_ -= undo_[drop++].bytes;
+    undo_.erase(undo_.begin(), undo_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 void EditorDocument::CancelChange() {
@@ -227,21 +271,21 @@ bool EditorDocument::Change(const std::function<bool()>& change) {
     return changed;
 }
 
-bool EditorDocument::Step(std::vector<Revision>& from, std::vector<Revision>& to) {
+bool EditorDocument::Step(std::vector<Revision>& from, std::vector<Revision>& to, bool forward) {
     if (from.empty() || !sequence_) return false;
     pending_.reset();
-    to.push_back({TakeSnapshot(*sequence_), revision_});
     Revision revision = std::move(from.back());
     from.pop_back();
-    RestoreSnapshot(*sequence_, revision.snapshot);
-    revision_ = revision.id;
+    ApplySequenceChange(*sequence_, revision.change, forward);
+    revision_ = forward ? revision.after : revision.before;
+    to.push_back(std::move(revision));
     return true;
 }
 
 bool EditorDocument::Undo() {
-    return Step(undo_, redo_);
+    return Step(undo_, redo_, false);
 }
 
 bool EditorDocument::Redo() {
-    return Step(redo_, undo_);
+    return Step(redo_, undo_, true);
 }

@@ -28,22 +28,29 @@ public:
 
     // An empty sequence of four tracks, no file.
     void New();
-    // A sequence file (plain or compiled) or its text form (.toml). The
-    // sequence holds whatever could be read; false when not all of it could
-    // (the messages have been shown).
+    // A sequence file (plain or compiled) or its text form (.toml); false
+    // when it could not be read whole (the messages have been shown). Text
+    // with a mistake leaves the document as it was; a damaged sequence file
+    // opens as a recovered copy, which has no file of its own until it is
+    // saved under a name.
     bool Open(const std::string& path);
     // Writes the form the extension names (.toml the text form, else through
     // the sequence's Save with its questions). ownFile: the document's own
     // file, replaced without asking. 1 written, 2 declined, 0 failed.
     int32_t SaveAs(const std::string& path, bool ownFile);
-    int32_t Save() { return SaveAs(path_, true); }
-    // False after a file that could not be read whole was opened.
-    bool Complete() const { return complete_; }
+    // Over the document's own file; 0 when it has none (Save As is wanted).
+    int32_t Save() { return path_.empty() ? 0 : SaveAs(path_, true); }
+    // False while the document is a copy recovered from a damaged file.
+    bool Complete() const { return recoveredFrom_.empty(); }
+    // The damaged file a recovered copy came from.
+    const std::string& RecoveredFrom() const { return recoveredFrom_; }
 
     TSequence* Sequence() const { return sequence_.get(); }
+    // The document's own file; empty for a new document or a recovered copy.
     const std::string& Path() const { return path_; }
-    bool Modified() const { return revision_ != savedRevision_; }
-    // "CWEditor - PATH" (or "untitled") with " *" while changed.
+    bool Modified() const { return revision_ != savedRevision_ || !recoveredFrom_.empty(); }
+    // "CWEditor - PATH" (or "untitled", or "recovered from PATH") with " *"
+    // while changed.
     std::string Title() const;
     PictureStore& Pictures() { return pictures_; }
 
@@ -58,19 +65,26 @@ public:
     bool CanRedo() const { return !redo_.empty(); }
     bool Undo();
     bool Redo();
+    // Steps that can be undone and redone, and the memory they hold.
+    size_t UndoSteps() const { return undo_.size(); }
+    size_t HistoryBytes() const { return historyBytes_; }
 
     // Called after the sequence object was replaced (New, Open).
     std::function<void(TSequence*)> onSequenceReplaced;
 
-    static constexpr size_t kMaxUndo = 200;
+    // The history keeps the latest steps that fit in this many bytes.
+    static constexpr size_t kMaxHistoryBytes = size_t{256} << 20;
 
 private:
     struct Revision {
-        SequenceSnapshot snapshot;
-        int64_t id;
+        SequenceChange change;
+        int64_t before;
+        int64_t after;
+        size_t bytes;
     };
-    // Puts back the last state of from and keeps the present one in to.
-    bool Step(std::vector<Revision>& from, std::vector<Revision>& to);
+    // Undoes (forward false) or redoes the last step of from and moves it to.
+    bool Step(std::vector<Revision>& from, std::vector<Revision>& to, bool forward);
+    void TrimHistory();
     std::unique_ptr<TSequence> MakeSequence();
     void Replace(std::unique_ptr<TSequence> sequence, const std::string& path);
     bool ReadText(const std::string& path, TSequence* sequence);
@@ -85,7 +99,11 @@ private:
     std::vector<Revision> undo_;
     std::vector<Revision> redo_;
     std::optional<SequenceSnapshot> pending_;
-    bool complete_ = true;  // the file was read whole
+    std::string recoveredFrom_;
+    // The folder of the text the document was read from (its pictures'
+    // references are relative to it); empty for other forms.
+    std::string textFolder_;
+    size_t historyBytes_ = 0;
     int64_t revision_ = 0;
     int64_t savedRevision_ = 0;
     int64_t nextRevision_ = 1;

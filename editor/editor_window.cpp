@@ -4,14 +4,13 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Scroll.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
-#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,20 +18,26 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <set>
 
 #include "editor/effect_editing.h"
+#include "editor/file_dialog.h"
+#include "editor/key_routing.h"
 #include "editor/log_pane.h"
 #include "editor/palette_view.h"
+#include "editor/picture_check.h"
 #include "editor/preview_view.h"
 #include "editor/properties_panel.h"
 #include "editor/ruler_view.h"
+#include "frame/frame_facts.h"
 #include "platform/clock/clock.h"
+#include "platform/devices/platform_devices.h"
+#include "platform/png/png_writer.h"
 #include "platform/ui/fltk_message_boxes.h"
-#include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
-#include "player/shell/display_device_factory.h"
 
 namespace fs = std::filesystem;
 
@@ -48,10 +53,6 @@ constexpr int kRulerH = 26;
 constexpr int kScrollbarH = 16;
 constexpr int kLogH = 150;
 constexpr int kTrackAreaH = kWindowH - kMenuH - kTopH - kRulerH - kScrollbarH - kLogH;
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 240;
-// The music plays at the player's rate.
-constexpr int kMusicRate = SoundHost::kMusicRate;
 constexpr int kWheelScrollPixels = 40;
 constexpr int kMarkerFlag = 2;
 constexpr int kHatchFlag = 4;
@@ -60,6 +61,10 @@ constexpr double kPlayInterval = 1.0 / 60;
 const char* const kSequencePattern =
     "Sequences (*.{cwk,cws,cwc,toml})\tCompiled (*.cwk)\tPlain (*.cws)\tText (*.toml)\tAll files "
     "(*)";
+
+// The editor whose window the events of the program are for.
+EditorWindow* dispatchEditor = nullptr;
+Fl_Event_Dispatch previousDispatch = nullptr;
 
 std::string PluginName(const TPlugin* plugin) {
     if (!plugin) return "(no plug-in)";
@@ -74,7 +79,8 @@ public:
     EditorMainWindow(EditorWindow* editor, int w, int h)
         : Fl_Double_Window(w, h, "CWEditor"), editor_(editor) {}
     int handle(int event) override {
-        if (event == FL_SHORTCUT && editor_->HandleKey(Fl::event_key(), Fl::event_state()))
+        if (event == FL_SHORTCUT && !editor_->MenuOrDialogOpen() &&
+            editor_->HandleKey(Fl::event_key(), Fl::event_state()))
             return 1;
         return Fl_Double_Window::handle(event);
     }
@@ -87,31 +93,42 @@ private:
     EditorWindow* editor_;
 };
 
-EditorWindow::EditorWindow(const EditorOptions& options) : options_(options) {
+EditorWindow::EditorWindow(const EditorOptions& options)
+    : options_(options),
+      session_([this] { return session_.HeardClock(); },
+               [this](Dc* frame) { ShowPlayedFrame(frame); }, CreateWaveOutDevice) {
+    // Play goes on without music when the music does not start.
+    session_.musicRequired = false;
     if (!options_.dialogs) {
         ownDialogs_ = std::make_unique<FltkMessageBoxes>();
         options_.dialogs = ownDialogs_.get();
     }
-    player_.CreateSurfaces(kFrameWidth, kFrameHeight);
+    session_.CreateSurfaces();
     BuildWindow();
     boxes_ = std::make_unique<LoggingMessageBoxes>(options_.dialogs, log_);
     boxesScope_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
 
-    manager_.loadImage = LoadImage;
-    manager_.imageFilter = ImageFilter;
-    manager_.Scan(options_.pluginPrefix, nullptr);
+    session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
-    sound_.createWaveOut = CreateWaveOutDevice;
-    const std::string failure = sound_.Bind(options_.soundLibrary);
+    const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
     if (!failure.empty()) Note(failure + " Play runs without music.");
 
     document_ = std::make_unique<EditorDocument>(&manager_, box_.get(), form_.get());
     document_->onSequenceReplaced = [this](TSequence* sequence) { SequenceReplaced(sequence); };
     Wire();
     SequenceReplaced(document_->Sequence());
+    if (!dispatchEditor) {
+        previousDispatch = Fl::event_dispatch();
+        Fl::event_dispatch(Dispatch);
+        dispatchEditor = this;
+    }
 }
 
 EditorWindow::~EditorWindow() {
+    if (dispatchEditor == this) {
+        Fl::event_dispatch(previousDispatch);
+        dispatchEditor = nullptr;
+    }
     StopPlaying();
     box_->onPaintBoxMouse = nullptr;
     box_->onBackgroundMouse = nullptr;
@@ -120,8 +137,8 @@ EditorWindow::~EditorWindow() {
     box_->onDrawOverlay = nullptr;
     form_->entries = nullptr;
     Fl::remove_timeout(RenderSoon, this);
-    Fl::remove_timeout(TickSoon, this);
-    player_.sequence = nullptr;
+    Fl::remove_timeout(PlayStepSoon, this);
+    session_.Lend(nullptr);
     // The sequence's visuals go before the box, the box before its window.
     document_.reset();
     form_.reset();
@@ -314,7 +331,12 @@ void EditorWindow::Wire() {
         return entries;
     };
     properties_->onChange = [this](const std::function<bool()>& change) {
-        return ApplyChange(change);
+        const bool changed = ApplyChange(change);
+        // A picture field that now names what cannot be loaded is said at once.
+        if (changed && Selected())
+            for (const PictureProblem& problem : FindPictureProblems(*Sequence(), Selected()))
+                Note(problem.Text());
+        return changed;
     };
     properties_->onNote = [this](const std::string& note) { Note(note); };
     properties_->chooseFile = [this](const std::string& title, const std::string& current) {
@@ -333,9 +355,11 @@ void EditorWindow::Show() {
 
 void EditorWindow::SequenceReplaced(TSequence* sequence) {
     StopPlaying();
+    marksKnown_ = false;
+    marked_.clear();
     dragged_ = nullptr;
     guide_ = Guide::Off;
-    player_.sequence = sequence;
+    session_.Lend(sequence);
     ruler_->sequence = sequence;
     playhead_ = sequence ? std::max(0, sequence->StartPosition()) : 0;
     ruler_->playhead = playhead_;
@@ -350,12 +374,21 @@ bool EditorWindow::Open(const std::string& path) {
     if (!ConfirmDiscard()) return false;
     Note("Opening " + path);
     const bool whole = document_->Open(path);
-    if (!whole && document_->Path() == path)
-        Note("The file was not read whole; what could be read is shown.");
+    if (!whole) {
+        if (document_->RecoveredFrom() == path) {
+            Note(
+                "The file was not read whole; what could be read is shown as a recovered "
+                "copy, which is saved under a new name.");
+        } else {
+            Note(path + " was not opened; the document is as it was.");
+            return false;
+        }
+    }
     const TSequence* s = Sequence();
     Note(std::to_string(s->trackCount) + " tracks, positions " +
          std::to_string(s->StartPosition()) + " to " + std::to_string(s->EndPosition()) +
          ", rate " + std::to_string(s->rate) + " units/ms");
+    for (const PictureProblem& problem : FindPictureProblems(*s)) Note(problem.Text());
     return whole;
 }
 
@@ -403,21 +436,24 @@ void EditorWindow::SaveAsChosen() {
 
 std::string EditorWindow::ChooseFile(const std::string& title, const std::string& pattern,
                                      const std::string& current, bool create) {
-    Fl_File_Chooser chooser(current.c_str(), pattern.c_str(),
-                            create ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
-                            title.c_str());
-    chooser.show();
-    while (chooser.shown()) Fl::wait();
-    const char* chosen = chooser.value();
-    return chosen ? chosen : std::string();
+    if (options_.chooseFile) return options_.chooseFile(title, pattern, current, create);
+    return AskForFile(title, pattern, current, create);
 }
 
 bool EditorWindow::ConfirmDiscard() {
     if (!document_ || !document_->Modified()) return true;
-    const std::string name =
-        document_->Path().empty() ? "the untitled sequence" : document_->Path();
-    return ShowMessage("The changes to " + name + " are not saved. Discard them?", "CWEditor",
-                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const std::string name = !document_->Path().empty() ? document_->Path()
+                             : document_->RecoveredFrom().empty()
+                                 ? "the untitled sequence"
+                                 : "the recovered copy of " + document_->RecoveredFrom();
+    const int answer = ShowMessage("The changes to " + name +
+                                       " are not saved. Save them? (Yes saves, No discards "
+                                       "them, Cancel goes back to the editor.)",
+                                   "CWEditor", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO) return true;
+    if (answer != IDYES) return false;
+    SaveFile();
+    return !document_->Modified();
 }
 
 void EditorWindow::Close() {
@@ -438,6 +474,8 @@ void EditorWindow::ChooseMusic() {
 
 bool EditorWindow::ApplyChange(const std::function<bool()>& change) {
     const bool changed = document_->Change(change);
+    // Effects may have gone: the marks are found anew.
+    marksKnown_ = false;
     if (changed) Changed();
     return changed;
 }
@@ -464,6 +502,7 @@ bool EditorWindow::Redo() {
 bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) {
     Note(stepped ? done : nothing);
     if (!stepped) return false;
+    marksKnown_ = false;
     dragged_ = nullptr;
     SelectionChanged();
     Changed();
@@ -471,16 +510,12 @@ bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) 
 }
 
 bool EditorWindow::Alive(const TEffect* effect) const {
-    if (!effect) return false;
-    for (TTrack* t = Sequence()->firstTrack; t; t = t->next)
-        for (TEffect* e = t->firstEffect; e; e = e->next)
-            if (e == effect) return true;
-    return false;
+    // A deleted effect is no longer the selected one; a dragged effect is.
+    return effect && effect == Sequence()->selectedEffect;
 }
 
 TEffect* EditorWindow::Selected() const {
-    TEffect* e = Sequence()->selectedEffect;
-    return Alive(e) ? e : nullptr;
+    return Sequence()->selectedEffect;
 }
 
 void EditorWindow::DeleteSelected() {
@@ -526,7 +561,27 @@ void EditorWindow::AboutSelected() {
 void EditorWindow::Check() {
     std::vector<std::string> lines;
     Sequence()->Check(lines);
-    for (const std::string& line : lines) Note(line);
+    // The pictures each track's effects cannot load, before its verdict.
+    std::map<int32_t, std::vector<std::string>> problems;
+    for (const PictureProblem& problem : FindPictureProblems(*Sequence()))
+        problems[problem.track].push_back(problem.Text());
+    int32_t track = 0;
+    for (const std::string& line : lines) {
+        if (line != "Track ok.") {
+            Note(line);
+            continue;
+        }
+        const auto found = problems.find(track);
+        if (found == problems.end()) {
+            Note(line);
+        } else {
+            for (const std::string& text : found->second) Note(text);
+            const size_t count = found->second.size();
+            Note("Track " + std::to_string(track + 1) + ": " + std::to_string(count) +
+                 (count == 1 ? " picture cannot" : " pictures cannot") + " be loaded.");
+        }
+        ++track;
+    }
 }
 
 void EditorWindow::ReinitialiseAll() {
@@ -536,39 +591,97 @@ void EditorWindow::ReinitialiseAll() {
 }
 
 void EditorWindow::InsertTimeAsked() {
-    const TSequence* s = Sequence();
     const char* answer =
         fl_input("Seconds of time to insert at the playhead (negative: take time away):", "1");
-    if (!answer) return;
-    const double seconds = std::atof(answer);
-    const double pixels = seconds * 1000.0 * s->rate / std::max(s->zoom, 1);
-    const int dx = static_cast<int>(std::lround(pixels));
-    if (dx == 0) {
-        Note("That is less than a pixel at this zoom; zoom in for less time.");
-        return;
-    }
-    const int x = s->PixelOfPosition(playhead_);
-    if (ApplyChange([this, x, dx] { return Sequence()->InsertTime(x, dx); }))
-        Note("Inserted " + FormatSeconds(dx * s->zoom / (s->rate * 1000.0), 2) +
-             " at the playhead.");
+    if (answer) InsertTimeTyped(answer);
 }
 
 void EditorWindow::ShiftTrackAsked() {
-    TEffect* e = Selected();
-    if (!e) {
+    if (!Selected()) {
         Note("Select an effect on the track to shift first.");
         return;
     }
-    const TSequence* s = Sequence();
     const char* answer = fl_input(
         "Seconds to move every effect after the playhead on the selected effect's track:", "1");
-    if (!answer) return;
-    const int dx =
-        static_cast<int>(std::lround(std::atof(answer) * 1000.0 * s->rate / std::max(s->zoom, 1)));
-    const int x = s->PixelOfPosition(playhead_);
-    const int y = e->track->top + 1;
-    if (dx == 0 || !ApplyChange([this, x, y, dx] { return Sequence()->ShiftTrackAfter(x, y, dx); }))
-        Note("Nothing was shifted: there is no effect after one at the playhead on that track.");
+    if (answer) ShiftTrackTyped(answer);
+}
+
+bool EditorWindow::UnitsOfSeconds(const std::string& text, const char* caption, int64_t* units) {
+    const TSequence* s = Sequence();
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (text.empty() || !end || *end || !std::isfinite(seconds)) {
+        ShowMessage("\"" + text + "\" is not a number of seconds.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    // Exact units: the sequence's rate, not the screen's pixels.
+    const double exact = seconds * 1000.0 * static_cast<double>(s->rate);
+    if (!(std::fabs(exact) <= std::numeric_limits<int32_t>::max())) {
+        ShowMessage(text + " s is more time than a timeline holds.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    *units = std::llround(exact);
+    if (*units == 0) {
+        ShowMessage(text + " s is less than one timeline unit.", caption, MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+std::string EditorWindow::Amount(int64_t units) const {
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    const int64_t size = units < 0 ? -units : units;
+    return FormatSeconds(static_cast<double>(size) / rate, 2) + " (" + std::to_string(size) +
+           (size == 1 ? " unit)" : " units)");
+}
+
+bool EditorWindow::InsertTimeUnits(int32_t position, int64_t units) {
+    std::string why;
+    const bool done = ApplyChange([&] { return Sequence()->InsertTimeAt(position, units, &why); });
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    const std::string at =
+        FormatSeconds(position / rate, 2) + " (position " + std::to_string(position) + ")";
+    if (!done) {
+        ShowMessage(why + " Nothing was changed.", units > 0 ? "Insert time" : "Take time away",
+                    MB_ICONINFORMATION);
+        return false;
+    }
+    Note((units > 0 ? "Inserted " : "Took away ") + Amount(units) + " at " + at +
+         " on every track.");
+    return true;
+}
+
+bool EditorWindow::ShiftTrackUnits(TTrack* track, int32_t position, int64_t units) {
+    std::string why;
+    const bool done =
+        ApplyChange([&] { return Sequence()->ShiftTrackFrom(track, position, units, &why); });
+    if (!done) {
+        ShowMessage(why + " Nothing was changed.", "Shift the rest of the track",
+                    MB_ICONINFORMATION);
+        return false;
+    }
+    const double rate = Sequence()->rate > 0 ? Sequence()->rate * 1000.0 : 1;
+    Note("Shifted the effects after " + FormatSeconds(position / rate, 2) + " (position " +
+         std::to_string(position) + ") on track " + std::to_string(track->Index() + 1) +
+         (units > 0 ? " later by " : " earlier by ") + Amount(units) + ".");
+    return true;
+}
+
+bool EditorWindow::InsertTimeTyped(const std::string& seconds) {
+    int64_t units = 0;
+    return UnitsOfSeconds(seconds, "Insert time", &units) && InsertTimeUnits(playhead_, units);
+}
+
+bool EditorWindow::ShiftTrackTyped(const std::string& seconds) {
+    TEffect* e = Selected();
+    if (!e) {
+        Note("Select an effect on the track to shift first.");
+        return false;
+    }
+    int64_t units = 0;
+    return UnitsOfSeconds(seconds, "Shift the rest of the track", &units) &&
+           ShiftTrackUnits(e->track, playhead_, units);
 }
 
 void EditorWindow::DescribePlugins() {
@@ -673,19 +786,13 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
         const int dx = x - guideX0_;
         box_->Redraw();
         if (dx == 0) return;
-        const bool done = ApplyChange([&] {
-            return guide == Guide::InsertTime ? s->InsertTime(guideX0_, dx)
-                                              : s->ShiftTrackAfter(guideX0_, guideY0_, dx);
-        });
-        const double seconds = dx * std::max(s->zoom, 1) / (s->rate * 1000.0);
-        const std::string at = FormatSeconds(s->PositionOfPixel(guideX0_) / (s->rate * 1000.0), 2);
-        if (done) {
-            Note((guide == Guide::InsertTime ? "Inserted " : "Shifted the rest of the track by ") +
-                 FormatSeconds(seconds, 2) + " at " + at + ".");
-        } else {
-            Note(guide == Guide::InsertTime ? "No effect was moved."
-                                            : "Nothing to shift: there is no effect after one at "
-                                              "that point on that track.");
+        // A pixel of the drag is zoom units of time.
+        const int64_t units = int64_t{dx} * std::max(s->zoom, 1);
+        const int32_t position = s->PositionOfPixel(guideX0_);
+        if (guide == Guide::InsertTime) {
+            InsertTimeUnits(position, units);
+        } else if (TTrack* track = s->TrackAtY(guideY0_)) {
+            ShiftTrackUnits(track, position, units);
         }
     }
 }
@@ -710,6 +817,7 @@ void EditorWindow::Zoom(int32_t factor, int32_t divide, int anchorX) {
     s->Zoom(factor, divide);
     s->SetScroll(static_cast<int32_t>(std::max<int64_t>(0, anchor / s->zoom - anchorX)));
     UpdateScrollbar();
+    UpdateStatus();
     ruler_->redraw();
     box_->Redraw();
 }
@@ -731,6 +839,7 @@ void EditorWindow::ZoomToFit() {
     while (s->zoom > 1 && end / (s->zoom / 2) <= width) s->Zoom(2, 1);
     s->SetScroll(0);
     UpdateScrollbar();
+    UpdateStatus();
     ruler_->redraw();
     box_->Redraw();
 }
@@ -809,16 +918,28 @@ void EditorWindow::SelectionChanged() {
 void EditorWindow::UpdateMarks() {
     TSequence* s = Sequence();
     TEffect* selected = Selected();
-    for (TTrack* t = s->firstTrack; t; t = t->next) {
-        for (TEffect* e = t->firstEffect; e; e = e->next) {
-            int32_t flags = e->displayFlags & ~(kMarkerFlag | kHatchFlag);
-            if (e == selected) flags |= kMarkerFlag;
-            if (e->start <= playhead_ && playhead_ <= e->end) flags |= kHatchFlag;
-            if (flags != e->displayFlags) {
-                e->displayFlags = flags;
-                if (e->paintBox) e->paintBox->Invalidate();
-            }
-        }
+    auto mark = [](TEffect* e, int32_t flags) {
+        if (flags == e->displayFlags) return;
+        e->displayFlags = flags;
+        if (e->paintBox) e->paintBox->Invalidate();
+    };
+    if (!marksKnown_) {
+        // After a change: every effect once.
+        for (TTrack* t = s->firstTrack; t; t = t->next)
+            for (TEffect* e = t->firstEffect; e; e = e->next)
+                mark(e, e->displayFlags & ~(kMarkerFlag | kHatchFlag));
+        marksKnown_ = true;
+    } else {
+        for (TEffect* e : marked_) mark(e, e->displayFlags & ~(kMarkerFlag | kHatchFlag));
+    }
+    // The selected effect and those under the playhead, one per track.
+    marked_.clear();
+    for (TTrack* t = s->firstTrack; t; t = t->next)
+        if (TEffect* e = t->EffectAt(playhead_)) marked_.push_back(e);
+    for (TEffect* e : marked_) mark(e, e->displayFlags | kHatchFlag);
+    if (selected) {
+        mark(selected, selected->displayFlags | kMarkerFlag);
+        marked_.push_back(selected);
     }
 }
 
@@ -859,7 +980,13 @@ void EditorWindow::ScheduleRender() {
 }
 
 void EditorWindow::RenderSoon(void* self) {
-    static_cast<EditorWindow*>(self)->RenderPreview();
+    auto* editor = static_cast<EditorWindow*>(self);
+    // Not while a menu or a dialog is open: after it.
+    if (editor->MenuOrDialogOpen()) {
+        Fl::repeat_timeout(0.05, RenderSoon, self);
+        return;
+    }
+    editor->RenderPreview();
 }
 
 void EditorWindow::RenderPreview() {
@@ -893,7 +1020,7 @@ double EditorWindow::MeasureScrub(int32_t from, int32_t to, int steps) {
 }
 
 void EditorWindow::PlayPause() {
-    if (playing_) {
+    if (Playing()) {
         StopPlaying();
         Note("Paused at " + FormatSeconds(playhead_ / (Sequence()->rate * 1000.0), 2) + ".");
         return;
@@ -906,42 +1033,45 @@ void EditorWindow::PlayPause() {
     const int32_t origin = std::max(0, s->StartPosition());
     const double milliseconds = std::max(0, playhead_ - origin) / static_cast<double>(s->rate);
     std::error_code error;
-    if (!options_.musicFile.empty() && sound_.WriteSound &&
-        fs::is_regular_file(options_.musicFile, error))
-        sound_.Start(options_.musicFile.c_str(), kMusicRate, 1,
-                     static_cast<uint32_t>(milliseconds));
-    playing_ = true;
-    playClock_ = MillisecondClock();
-    playFrom_ = playhead_;
+    const bool music = !options_.musicFile.empty() && sound_.WriteSound &&
+                       fs::is_regular_file(options_.musicFile, error);
+    session_.musicFile = music ? options_.musicFile : std::string();
+    session_.musicSkipMilliseconds = music ? static_cast<uint32_t>(milliseconds) : 0;
+    session_.Begin(0, playhead_);
     playButton_->label("Pause");
-    Fl::add_timeout(0.0, TickSoon, this);
+    Fl::add_timeout(0.0, PlayStepSoon, this);
 }
 
 void EditorWindow::StopPlaying() {
-    if (!playing_) return;
-    playing_ = false;
-    Fl::remove_timeout(TickSoon, this);
-    sound_.Stop();
+    Fl::remove_timeout(PlayStepSoon, this);
+    session_.End();
     if (playButton_) playButton_->label("Play");
 }
 
-void EditorWindow::TickSoon(void* self) {
-    static_cast<EditorWindow*>(self)->Tick();
+void EditorWindow::PlayStepSoon(void* self) {
+    static_cast<EditorWindow*>(self)->PlayStep();
 }
 
-void EditorWindow::Tick() {
-    if (!playing_) return;
-    TSequence* s = Sequence();
-    const uint32_t elapsed = MillisecondClock() - playClock_;
-    const int64_t position =
-        playFrom_ + static_cast<int64_t>(elapsed * static_cast<double>(s->rate));
-    if (position > s->EndPosition()) {
-        SetPlayhead(s->EndPosition());
+void EditorWindow::PlayStep() {
+    if (!Playing()) return;
+    // Nothing changes under an open menu or dialog.
+    if (MenuOrDialogOpen()) {
+        Fl::repeat_timeout(kPlayInterval, PlayStepSoon, this);
+        return;
+    }
+    if (!session_.Step()) {
+        // The sequence is over: the playhead rests on its end.
+        SetPlayhead(Sequence()->EndPosition());
         RenderPreview();
         StopPlaying();
         return;
     }
-    playhead_ = static_cast<int32_t>(position);
+    Fl::repeat_timeout(kPlayInterval, PlayStepSoon, this);
+}
+
+void EditorWindow::ShowPlayedFrame(Dc* frame) {
+    TSequence* s = Sequence();
+    playhead_ = std::min(session_.Position(), s->EndPosition());
     ruler_->playhead = playhead_;
     // Keep the playhead in view.
     const int x = s->PixelOfPosition(playhead_);
@@ -951,9 +1081,8 @@ void EditorWindow::Tick() {
     box_->Redraw();
     UpdateMarks();
     UpdateStatus();
-    RenderPreview();
-    sound_.Feed();
-    Fl::repeat_timeout(kPlayInterval, TickSoon, this);
+    preview_->Show(frame);
+    ++framesRendered_;
 }
 
 // ---- keys
@@ -979,6 +1108,78 @@ bool EditorWindow::HandleKey(int key, int state) {
     }
 }
 
+bool EditorWindow::TimelineKey(int key) {
+    TSequence* s = Sequence();
+    switch (key) {
+        case FL_Home:
+            SetPlayhead(std::max(0, s->StartPosition()));
+            return true;
+        case FL_End:
+            SetPlayhead(std::max(0, s->EndPosition()));
+            return true;
+        case FL_Delete:
+            DeleteSelected();
+            return true;
+        case ' ':
+            PlayPause();
+            return true;
+        case '+':
+            ZoomIn();
+            return true;
+        case '-':
+            ZoomOut();
+            return true;
+        case '0':
+            ZoomToFit();
+            return true;
+        default:
+            return HandleKey(key, 0);
+    }
+}
+
+bool EditorWindow::MenuOrDialogOpen() const {
+    return Fl::grab() != nullptr || (Fl::modal() && Fl::modal() != window_.get());
+}
+
+bool EditorWindow::InTimeline(int x, int y) const {
+    return x >= 0 && x < window_->w() && y >= ruler_->y() && y < hScroll_->y() + hScroll_->h();
+}
+
+bool EditorWindow::TimelineActive() const {
+    // Text being typed into a field stays there wherever the pointer goes.
+    const bool typing = dynamic_cast<Fl_Input_*>(Fl::focus()) != nullptr;
+    return clickedTimeline_ || (!typing && InTimeline(Fl::event_x(), Fl::event_y()));
+}
+
+int EditorWindow::Dispatch(int event, Fl_Window* window) {
+    EditorWindow* editor = dispatchEditor;
+    const bool ours = editor && editor->window_ && window == editor->window_.get();
+    if (ours && event == FL_PUSH && !editor->MenuOrDialogOpen())
+        editor->clickedTimeline_ = editor->InTimeline(Fl::event_x(), Fl::event_y());
+    if (editor && (event == FL_KEYBOARD || event == FL_SHORTCUT)) {
+        const KeyContext context{editor->MenuOrDialogOpen(), ours && editor->TimelineActive()};
+        const int key = Fl::event_key();
+        switch (RouteKey(key, Fl::event_state(), context)) {
+            case KeyTarget::Swallowed:
+                return 1;
+            case KeyTarget::Document:
+                if (!ours) break;
+                if (key == 'y' || (Fl::event_state() & FL_SHIFT)) {
+                    editor->Redo();
+                } else {
+                    editor->Undo();
+                }
+                return 1;
+            case KeyTarget::Timeline:
+                if (editor->TimelineKey(key)) return 1;
+                break;
+            case KeyTarget::Toolkit:
+                break;
+        }
+    }
+    return Fl::handle_(event, window);
+}
+
 // ---- screenshots
 
 bool EditorWindow::SaveScreenshot(const std::string& path) {
@@ -990,24 +1191,8 @@ bool EditorWindow::SaveScreenshot(const std::string& path) {
     const int height = w->h();
     uchar* rgb = fl_read_image(nullptr, 0, 0, width, height);
     if (!rgb) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = file && png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                     8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int row = 0; row < height; ++row)
-            png_write_row(png, rgb + static_cast<size_t>(row) * width * 3);
-        png_write_end(png, nullptr);
-    } else {
-        ok = false;
-    }
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) ok = std::fclose(file) == 0 && ok;
+    std::string error;
+    const bool ok = WritePngRgbBytes(path, rgb, width, height, &error);
     delete[] rgb;
     return ok;
 }

@@ -5,19 +5,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/document.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/player.h"
-#include "player/shell/sound_host.h"
+#include "player/session/playback_session.h"
 
 class Fl_Button;
 class Fl_Box;
 class Fl_Double_Window;
+class Fl_Window;
 class Fl_Menu_Bar;
 class Fl_Scroll;
 class Fl_Scrollbar;
@@ -28,6 +31,7 @@ class PreviewView;
 class PropertiesPanel;
 class RulerView;
 class EditorMainWindow;
+class TTrack;
 
 struct EditorOptions {
     // The plug-in folder, ending in "/".
@@ -38,6 +42,11 @@ struct EditorOptions {
     // The boxes the user answers (FLTK dialogs when null); every message
     // also goes to the log.
     MessageBoxes* dialogs = nullptr;
+    // Asks for a file (the FLTK file chooser when unset): title, pattern,
+    // current name, whether a new file may be named; empty when cancelled.
+    std::function<std::string(const std::string& title, const std::string& pattern,
+                              const std::string& current, bool create)>
+        chooseFile;
 };
 
 class EditorWindow {
@@ -72,7 +81,7 @@ public:
     void SetPlayhead(int32_t position);
     int32_t Playhead() const { return playhead_; }
     void PlayPause();
-    bool Playing() const { return playing_; }
+    bool Playing() const { return session_.Running(); }
     // Renders the frame at the playhead into the preview now.
     void RenderPreview();
     // Scrubs through the range in steps as fast as the preview follows;
@@ -80,7 +89,8 @@ public:
     double MeasureScrub(int32_t from, int32_t to, int steps);
     // The window's pixels as a PNG file.
     bool SaveScreenshot(const std::string& path);
-    // Asks before unsaved changes are lost; true when they may go.
+    // Asks before unsaved changes are lost: Save, Discard or Cancel; true
+    // when the editor may go on (saved or discarded).
     bool ConfirmDiscard();
     void Close();
 
@@ -101,11 +111,23 @@ public:
 
     // Used by the window class and the menu.
     bool HandleKey(int key, int state);
+    // A menu or a dialog is open: no key or timer changes the document or
+    // the window's widgets meanwhile.
+    bool MenuOrDialogOpen() const;
+    // Keys go to the timeline: the last click was on it, or the pointer is
+    // over it and no text field has the focus.
+    bool TimelineActive() const;
     void Relayout();
     void OpenChosen();
     void SaveAsChosen();
     void InsertTimeAsked();
     void ShiftTrackAsked();
+    // Time typed in seconds, converted to timeline units exactly (whatever
+    // the zoom): inserted (taken away when negative) at the playhead on every
+    // track, or the rest of the selected effect's track shifted by it. What
+    // cannot be done is refused with a message; what is done is logged.
+    bool InsertTimeTyped(const std::string& seconds);
+    bool ShiftTrackTyped(const std::string& seconds);
     void ChooseMusic();
     void DescribePlugins();
     void ShowKeys();
@@ -134,17 +156,33 @@ private:
     void DrawTracks(int ox, int oy, int w, int h);
     void DrawPlayhead(int ox, int oy, int w, int h);
     void Zoom(int32_t factor, int32_t divide, int anchorX);
+    // Seconds as text in timeline units; false after a message.
+    bool UnitsOfSeconds(const std::string& text, const char* caption, int64_t* units);
+    // The checked time operations, logged.
+    bool InsertTimeUnits(int32_t position, int64_t units);
+    bool ShiftTrackUnits(TTrack* track, int32_t position, int64_t units);
+    std::string Amount(int64_t units) const;
     std::string ChooseFile(const std::string& title, const std::string& pattern,
                            const std::string& current, bool create);
-    void Tick();
+    // Play: one pass of the session's loop per timer call; each frame it
+    // composes comes to ShowPlayedFrame.
+    void PlayStep();
+    void ShowPlayedFrame(Dc* frame);
     void StopPlaying();
     static void RenderSoon(void* self);
-    static void TickSoon(void* self);
+    static void PlayStepSoon(void* self);
+    // Every event of the program passes here first (FLTK's dispatch).
+    static int Dispatch(int event, Fl_Window* window);
+    bool TimelineKey(int key);
+    bool InTimeline(int x, int y) const;
 
     EditorOptions options_;
-    TPluginManager manager_;
-    SoundHost sound_;
-    TPlayer player_;
+    // The plug-ins, the frame composer, the music and the play loop; the
+    // document's sequence is lent to it.
+    PlaybackSession session_;
+    TPluginManager& manager_ = *session_.pluginManager;
+    SoundHost& sound_ = session_.sound;
+    TPlayer& player_ = *session_.player;
     std::unique_ptr<MessageBoxes> ownDialogs_;
     std::unique_ptr<EditorMainWindow> window_;
     Fl_Menu_Bar* menu_ = nullptr;
@@ -165,6 +203,10 @@ private:
     std::unique_ptr<EditorDocument> document_;
 
     int32_t playhead_ = 0;
+    // The effects marked (selected, under the playhead); every mark is in it
+    // while marksKnown_ holds (a change clears it).
+    std::vector<TEffect*> marked_;
+    bool marksKnown_ = false;
     bool renderPending_ = false;
     int64_t framesRendered_ = 0;
     double frameMilliseconds_ = 0;
@@ -177,7 +219,7 @@ private:
     enum class Guide { Off, InsertTime, ShiftTrack };
     Guide guide_ = Guide::Off;
     int guideX0_ = 0, guideY0_ = 0, guideX1_ = 0;
-    bool playing_ = false;
-    uint32_t playClock_ = 0;
-    int32_t playFrom_ = 0;
+    // The last click in the window was on the ruler, the tracks or their
+    // scroll bar.
+    bool clickedTimeline_ = true;
 };

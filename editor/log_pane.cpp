@@ -28,6 +28,7 @@ std::string LogPane::Line(int fromEnd) const {
 int LoggingMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
     if (log_) log_->Add(caption + ": " + text);
     const int answer = dialogs_ ? dialogs_->Show(text, caption, style) : IDOK;
-    if (log_ && (style & 0x0F) == MB_YESNO) log_->Add(answer == IDYES ? "  -> Yes" : "  -> No");
+    if (log_ && ((style & 0x0F) == MB_YESNO || (style & 0x0F) == MB_YESNOCANCEL))
+        log_->Add(answer == IDYES ? "  -> Yes" : answer == IDNO ? "  -> No" : "  -> Cancel");
     return answer;
 }

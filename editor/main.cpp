@@ -16,9 +16,9 @@
 #include "editor/editor_window.h"
 #include "editor/palette_view.h"
 #include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "platform/ui/fltk_launcher_ui.h"
 #include "player/sequence/sequence.h"
-#include "player/shell/main_form.h"
 
 namespace fs = std::filesystem;
 
@@ -118,16 +118,14 @@ int main(int argc, char** argv) {
     args.music = Absolute(args.music);
     args.screenshot = Absolute(args.screenshot);
     args.plugins = Absolute(args.plugins);
-    std::error_code error;
-    fs::current_path(folder, error);
+    run_tree::EnterProgramFolder(program);
 
     EditorOptions options;
     options.pluginPrefix =
-        args.plugins.empty() ? TForm1::PluginDirectoryPrefix(program) : args.plugins + "/";
-    options.musicFile =
-        args.music.empty()
-            ? (folder.parent_path() / "data" / "mirador.mp3").lexically_normal().string()
-            : args.music;
+        args.plugins.empty() ? run_tree::PluginDirectoryPrefix(program) : args.plugins + "/";
+    options.musicFile = args.music.empty()
+                            ? (folder / run_tree::kMusicFile).lexically_normal().string()
+                            : args.music;
     const bool scripted = !args.screenshot.empty() || args.scrubFrom >= 0;
     HeadlessMessageBoxes headless;
     if (scripted) {

@@ -62,9 +62,16 @@ bool PictureStore::Keep(const std::string& name, const std::vector<char>& bytes)
     std::ofstream out(file, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) return false;
-    pictures_[Lower(name)] = {name, file.string()};
+    pictures_[Lower(name)] = {name, file.string(), true, std::string(), next_};
     packCurrent_ = false;
     return true;
+}
+
+void PictureStore::AddReference(const std::string& name, const fs::path& file,
+                                const std::string& listed) {
+    if (name.empty()) return;
+    pictures_[Lower(name)] = {name, file.string(), false, listed, next_++};
+    packCurrent_ = false;
 }
 
 int PictureStore::AddEmbedded(TBlockFile* file) {
@@ -100,6 +107,8 @@ std::string PictureStore::Resolve(const std::string& name) const {
 std::vector<PictureStore::Picture> PictureStore::Pictures() const {
     std::vector<Picture> list;
     for (const auto& [key, picture] : pictures_) list.push_back(picture);
+    std::sort(list.begin(), list.end(),
+              [](const Picture& a, const Picture& b) { return a.order < b.order; });
     return list;
 }
 

@@ -8,7 +8,6 @@
 #include <FL/Fl_Color_Chooser.H>
 #include <FL/Fl_Float_Input.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Int_Input.H>
 #include <FL/Fl_Value_Slider.H>
 
 #include <algorithm>
@@ -193,9 +192,7 @@ void PropertiesPanel::AddRow(Kind kind, const std::string& name, const std::stri
                                                               type == SETTINGS_FIELD_COLOUR_BGR));
         const int inputW = withButton ? editorW - kButtonWidth - 4 : editorW;
         Fl_Input* input = nullptr;
-        if (kind == Kind::Start || kind == Kind::End) {
-            input = new Fl_Int_Input(editorX, *top, inputW, kRowHeight);
-        } else if (kind == Kind::Rate) {
+        if (kind == Kind::Rate) {
             input = new Fl_Float_Input(editorX, *top, inputW, kRowHeight);
         } else {
             input = new Fl_Input(editorX, *top, inputW, kRowHeight);
@@ -229,11 +226,9 @@ void PropertiesPanel::Commit(Fl_Widget* editor) {
 }
 
 bool PropertiesPanel::EffectAlive() const {
-    if (!sequence_ || !effect_) return false;
-    for (TTrack* t = sequence_->firstTrack; t; t = t->next)
-        for (TEffect* e = t->firstEffect; e; e = e->next)
-            if (e == effect_) return true;
-    return false;
+    // The panel shows the selected effect; one that was deleted is no longer
+    // selected.
+    return sequence_ && effect_ && effect_ == sequence_->selectedEffect;
 }
 
 void PropertiesPanel::Refresh() {
@@ -341,19 +336,41 @@ void PropertiesPanel::Apply(Row* row) {
     switch (row->kind) {
         case Kind::Start:
         case Kind::End: {
+            const char* text = static_cast<Fl_Input*>(row->editor)->value();
             int64_t value = 0;
-            if (!ParseWhole(static_cast<Fl_Input*>(row->editor)->value(), &value)) {
-                note(row->name + ": a whole number of timeline units is wanted");
+            if (!ParseWhole(text, &value)) {
+                note(row->name + ": \"" + text +
+                     "\" is not a whole number of timeline units; nothing was changed");
                 break;
             }
             const auto v = static_cast<int32_t>(
                 std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
             const bool start = row->kind == Kind::Start;
+            const int32_t otherBefore = start ? e->end : e->start;
             onChange([e, v, start] {
                 const int32_t oldStart = e->start, oldEnd = e->end;
                 SetEffectRange(e, start ? v : e->start, start ? e->end : v);
                 return e->start != oldStart || e->end != oldEnd;
             });
+            // Say where the range could not go as asked.
+            const int32_t got = start ? e->start : e->end;
+            if (got != value) {
+                std::string why =
+                    value < 0 ? "positions start at 0"
+                    : start && e->prev && value <= e->prev->end
+                        ? "the effect before ends at " + std::to_string(e->prev->end)
+                    : !start && e->next && value >= e->next->start
+                        ? "the effect after starts at " + std::to_string(e->next->start)
+                    : start ? "an effect starts no later than it ends"
+                            : "an effect ends no earlier than it starts";
+                note(row->name + ": " + std::to_string(value) + " is not possible (" + why +
+                     "); it is " + std::to_string(got) + " now");
+            }
+            const int32_t other = start ? e->end : e->start;
+            if (other != otherBefore)
+                note(std::string(start ? "end" : "start") + ": moved from " +
+                     std::to_string(otherBefore) + " to " + std::to_string(other) + " with the " +
+                     row->name);
             break;
         }
         case Kind::Enabled: {

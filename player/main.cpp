@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "platform/ui/fltk_launcher_ui.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "platform/ui/headless_launcher_ui.h"
-#include "player/shell/capture_run.h"
+#include "player/capture/capture_run.h"
+#include "player/session/frame_stats.h"
 #include "player/shell/main_form.h"
 
 namespace {
@@ -26,6 +30,7 @@ struct Options {
     bool hasDisplay = false;
     bool capture = false;
     bool captureSettings = false;  // --fps or --size given
+    bool stats = false;
     CaptureOptions captureOptions;
 };
 
@@ -42,6 +47,9 @@ void PrintHelp() {
         "                     device. Ctrl-C stops it and keeps what was written.\n"
         "  --fps N            frames per second of the capture (1 to 240, default 60)\n"
         "  --size WxH         picture size of the capture, even numbers (default 1280x960)\n"
+        "  --stats            after a run, print how its frames went: their number, frame\n"
+        "                     times (median, 99th percentile, worst), the frames later than\n"
+        "                     the display's refresh and where the slowest were\n"
         "  --has-display      exit with status 0 when a display answers, 1 when none does\n"
         "  -h, --help         show this help and exit\n");
 }
@@ -72,13 +80,14 @@ bool ParseSize(const char* text, int* width, int* height) {
 
 // Returns -1 to go on, else the exit code.
 int ParseOptions(int argc, char** argv, Options* o) {
-    enum { kHeadless = 1000, kCapture, kFps, kSize, kHasDisplay };
+    enum { kHeadless = 1000, kCapture, kFps, kSize, kHasDisplay, kStats };
     static const option kOptions[] = {
         {"headless", no_argument, nullptr, kHeadless},
         {"capture", required_argument, nullptr, kCapture},
         {"fps", required_argument, nullptr, kFps},
         {"size", required_argument, nullptr, kSize},
         {"has-display", no_argument, nullptr, kHasDisplay},
+        {"stats", no_argument, nullptr, kStats},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -97,6 +106,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 break;
             case kHasDisplay:
                 o->hasDisplay = true;
+                break;
+            case kStats:
+                o->stats = true;
                 break;
             case kCapture:
                 if (!*optarg) return UsageError("--capture needs a file name");
@@ -128,6 +140,19 @@ int ParseOptions(int argc, char** argv, Options* o) {
     return -1;
 }
 
+// A frame is late when the time since the frame before it spans more than a
+// refresh and a half: it missed at least one refresh.
+std::string RunFrameTimes(const FrameStats& stats) {
+    const int rate =
+        stats.refreshRate > 0 ? stats.refreshRate : PlaybackSession::kDefaultRefreshRate;
+    const double lateAfter = 1.5 * 1000.0 / rate;
+    char meaning[128];
+    std::snprintf(meaning, sizeof meaning,
+                  "later than the display's refresh (%d Hz: over %.1f ms since the frame before)",
+                  rate, lateAfter);
+    return FrameStatsReport(stats.Summarise(lateAfter), "frames shown", meaning);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,13 +162,19 @@ int main(int argc, char** argv) {
     // A save that meets a file-size limit fails and says so instead of ending
     // the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The production is found from the program's folder, wherever the
+    // program was started; a capture's file is named from where it was.
+    if (options.capture) {
+        std::error_code error;
+        const std::filesystem::path out =
+            std::filesystem::absolute(options.captureOptions.path, error);
+        if (!error) options.captureOptions.path = out.lexically_normal().string();
+    }
+    run_tree::EnterProgramFolder(ProgramPath());
 
     if (options.capture) {
         // No window and no toolkit: message boxes print on standard error.
-        HeadlessLauncherUi ui(false);
-        TForm1 form(&ui);
-        form.CreateWindow();
-        const int code = CaptureCommand(&form, options.captureOptions);
+        const int code = CaptureCommand(ProgramPath(), options.captureOptions);
         std::fflush(stdout);
         std::fflush(stderr);
         // As after a run, the process ends without tearing the production down.
@@ -168,6 +199,17 @@ int main(int argc, char** argv) {
         SetMessageBoxes(&dialogs);
     }
     TForm1 form(ui.get());
+    FrameStats stats;
+    if (options.stats) {
+        // The run ends the program: the figures are printed on the way out.
+        form.session.frameStats = &stats;
+        form.exitProcess = [&stats](int code) {
+            if (stats.Frames() > 0) std::printf("%s\n", RunFrameTimes(stats).c_str());
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::exit(code);
+        };
+    }
     form.CreateWindow();
     ui->Run();
     // The launcher was closed, or the headless start-up is done: end as Exit does.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audiodec/audiodec.h"
+#include "audiodec/stream_scan.h"
 
 namespace {
 

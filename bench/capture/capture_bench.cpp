@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "bench/support/memcpy_ratio.h"
-#include "platform/ui/headless_launcher_ui.h"
 #include "platform/ui/message_box.h"
 #include "platform/video/yuv_scaler.h"
-#include "player/shell/capture_run.h"
-#include "player/shell/main_form.h"
+#include "player/capture/capture_run.h"
 
 namespace {
 
@@ -80,14 +78,10 @@ void BM_CaptureProduction(benchmark::State& state) {
     CaptureTimes times;
     int64_t frames = 0;
     for (auto _ : state) {
-        HeadlessLauncherUi ui(false);
-        TForm1 form(&ui);
-        form.programPath = player + "/CWPlayer";
-        form.soundLibraryName = player + "/audiodec.so";
-        form.CreateWindow();
         CaptureOptions options;
         options.path = out.string();
-        CaptureRun run(&form, options);
+        CaptureRun run(player + "/CWPlayer", options);
+        run.soundLibraryName = player + "/audiodec.so";
         if (run.Run() != CaptureResult::Complete) {
             state.SkipWithError(run.Error().c_str());
             break;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "audiodec/audiodec.h"
+#include "audiodec/stream_scan.h"
 
 namespace {
 

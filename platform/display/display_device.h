@@ -40,4 +40,7 @@ public:
     // Delivers pending window events; a key press calls onKeyDown.
     virtual void PumpEvents(const std::function<void()>& onKeyDown) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
+    // Refreshes per second of the display the device shows on; 0 when it
+    // does not know.
+    virtual int RefreshRate() { return 0; }
 };

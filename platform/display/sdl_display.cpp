@@ -126,6 +126,15 @@ struct SdlDisplay::Impl {
 
 SdlDisplay::SdlDisplay() : impl_(std::make_unique<Impl>()) {}
 
+int SdlDisplay::RefreshRate() {
+    const Impl& d = *impl_;
+    if (!d.videoUp) return 0;
+    SDL_DisplayMode mode{};
+    const int display = d.window ? SDL_GetWindowDisplayIndex(d.window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 SdlDisplay::~SdlDisplay() = default;
 
 bool SdlDisplay::Create() {

@@ -42,6 +42,7 @@ public:
 
     void PumpEvents(const std::function<void()>& onKeyDown) override;
     void SetCursorVisible(bool visible) override;
+    int RefreshRate() override;
 
     // Draws the last uploaded picture as Flip or ShowWindowDc does and reads the
     // renderer's whole output back (without presenting); false where the

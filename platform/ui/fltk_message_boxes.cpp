@@ -53,7 +53,8 @@ const Fl_Window* OwnerWindow() {
 }  // namespace
 
 MessageDialog::MessageDialog(const std::string& text, const std::string& caption, int style) {
-    const bool question = (style & 0x0F) == MB_YESNO;
+    const bool withCancel = (style & 0x0F) == MB_YESNOCANCEL;
+    const bool question = (style & 0x0F) == MB_YESNO || withCancel;
     IconLook look{};
     const bool hasIcon = IconFor(style, &look);
 
@@ -66,7 +67,7 @@ MessageDialog::MessageDialog(const std::string& text, const std::string& caption
     textH = std::max(textH, hasIcon ? kIconSize : kFontPixels + 4);
 
     const int iconSpace = hasIcon ? kIconSize + kMargin : 0;
-    const int buttonCount = question ? 2 : 1;
+    const int buttonCount = withCancel ? 3 : question ? 2 : 1;
     const int buttonsW = buttonCount * kButtonWidth + (buttonCount - 1) * kButtonGap;
     const int w = std::max(kMargin + iconSpace + textW + kMargin, buttonsW + 2 * kMargin);
     const int h = kMargin + textH + kMargin + kButtonHeight + kMargin;
@@ -88,7 +89,7 @@ MessageDialog::MessageDialog(const std::string& text, const std::string& caption
     message->labelsize(kFontPixels);
     message->copy_label(text.c_str());
 
-    // Buttons centred under the text: OK, or Yes then No.
+    // Buttons centred under the text: OK, or Yes then No (then Cancel).
     int x = (w - buttonsW) / 2;
     const int y = h - kMargin - kButtonHeight;
     auto addButton = [&](const char* label, int answer, int shortcut) {
@@ -104,6 +105,10 @@ MessageDialog::MessageDialog(const std::string& text, const std::string& caption
         addButton("Yes", IDYES, 'y');
         addButton("No", IDNO, 'n');
         closeAnswer_ = IDNO;
+        if (withCancel) {
+            addButton("Cancel", IDCANCEL, 'c');
+            closeAnswer_ = IDCANCEL;
+        }
     } else {
         addButton("OK", IDOK, FL_Enter);
         closeAnswer_ = IDOK;

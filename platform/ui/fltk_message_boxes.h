@@ -1,6 +1,6 @@
 // Message boxes as modal FLTK dialogs: exactly the buttons and the icon that
-// the box's kind names (OK alone, or Yes and No; no icon, or an exclamation,
-// information or question mark).
+// the box's kind names (OK alone, Yes and No, or Yes, No and Cancel; no icon,
+// or an exclamation, information or question mark).
 #pragma once
 
 #include <memory>
@@ -23,7 +23,7 @@ public:
     MessageDialog& operator=(const MessageDialog&) = delete;
 
     // Shows the box modally until a button (or Escape, or closing the
-    // window) answers it: IDOK, IDYES or IDNO.
+    // window) answers it: IDOK, IDYES, IDNO or IDCANCEL.
     int Run();
 
     Fl_Window* Window() const { return window_.get(); }

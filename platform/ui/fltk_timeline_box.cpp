@@ -99,19 +99,25 @@ private:
 
 }  // namespace
 
-// What the box knows of a child.
+// What the box knows of a child. left and top are unscrolled: the box's
+// offsets place them.
 class FltkTimelineControl {
 public:
     FltkTimelineBox* box = nullptr;
     TimelinePaintBox* paintBox = nullptr;  // null for a separator line
     int left = 0, top = 0, width = 0, height = 0;
+    uint64_t serial = 0;
     TimelinePaintHandlers handlers;
     TimelineCursor cursor = TimelineCursor::Arrow;
     std::string hint;
     bool hintShown = false;
 
+    int Left() const { return left + (box ? box->OffsetX() : 0); }
+    int Top() const { return top + (box ? box->OffsetY() : 0); }
+    // x, y in the box's coordinates.
     bool Contains(int x, int y) const {
-        return x >= left && x < left + width && y >= top && y < top + height;
+        const int l = Left(), t = Top();
+        return x >= l && x < l + width && y >= t && y < t + height;
     }
     void Changed() {
         if (box) box->Redraw();
@@ -145,17 +151,21 @@ public:
         if (state.box) state.box->Forget(&state);
     }
     void SetBounds(int left, int top, int width, int height) override {
-        if (left == state.left && top == state.top && width == state.width &&
+        if (left == state.Left() && top == state.Top() && width == state.width &&
             height == state.height)
             return;
-        state.left = left;
-        state.top = top;
-        state.width = width;
-        state.height = height;
+        if (state.box) {
+            state.box->Moved(&state, left, top, width, height);
+        } else {
+            state.left = left;
+            state.top = top;
+            state.width = width;
+            state.height = height;
+        }
         state.Changed();
     }
-    int Left() const override { return state.left; }
-    int Top() const override { return state.top; }
+    int Left() const override { return state.Left(); }
+    int Top() const override { return state.Top(); }
     int Width() const override { return state.width; }
     int Height() const override { return state.height; }
 
@@ -181,8 +191,8 @@ public:
     void ClientToScreen(int* x, int* y) const override {
         Fl_Widget* widget = state.box ? state.box->Widget() : nullptr;
         Fl_Window* window = widget ? widget->window() : nullptr;
-        *x += state.left + (widget ? widget->x() : 0) + (window ? window->x_root() : 0);
-        *y += state.top + (widget ? widget->y() : 0) + (window ? window->y_root() : 0);
+        *x += state.Left() + (widget ? widget->x() : 0) + (window ? window->x_root() : 0);
+        *y += state.Top() + (widget ? widget->y() : 0) + (window ? window->y_root() : 0);
     }
 };
 
@@ -192,7 +202,9 @@ FltkTimelineBox::FltkTimelineBox(int x, int y, int w, int h)
     : widget_(new TimelineBoxWidget(this, x, y, w, h)) {}
 
 FltkTimelineBox::~FltkTimelineBox() {
-    for (FltkTimelineControl* c : controls_) c->box = nullptr;
+    for (FltkTimelineControl* c : shapes_) c->box = nullptr;
+    for (auto& [top, row] : rows_)
+        for (const RowKey& key : row) std::get<2>(key)->box = nullptr;
     if (widget_) {
         widget_->owner = nullptr;
         if (widget_->parent()) widget_->parent()->remove(widget_);
@@ -206,21 +218,46 @@ Fl_Widget* FltkTimelineBox::Widget() const {
 
 TimelineShape* FltkTimelineBox::CreateShape() {
     auto* shape = new FltkShape(this);
-    controls_.push_back(&shape->state);
+    shape->state.left = -offsetX_;
+    shape->state.top = -offsetY_;
+    shapes_.push_back(&shape->state);
     return shape;
 }
 
 TimelinePaintBox* FltkTimelineBox::CreatePaintBox(const TimelinePaintHandlers& handlers) {
     auto* paintBox = new FltkPaintBox(this, handlers);
-    controls_.push_back(&paintBox->state);
+    paintBox->state.left = -offsetX_;
+    paintBox->state.top = -offsetY_;
+    paintBox->state.serial = nextSerial_++;
+    Index(&paintBox->state);
     return paintBox;
 }
 
+void FltkTimelineBox::Index(FltkTimelineControl* control) {
+    rows_[control->top].insert({control->left, control->serial, control});
+}
+
+void FltkTimelineBox::Unindex(FltkTimelineControl* control) {
+    const auto row = rows_.find(control->top);
+    if (row == rows_.end()) return;
+    row->second.erase({control->left, control->serial, control});
+    if (row->second.empty()) rows_.erase(row);
+}
+
+void FltkTimelineBox::Moved(FltkTimelineControl* control, int left, int top, int width,
+                            int height) {
+    const bool indexed = control->paintBox != nullptr;
+    if (indexed) Unindex(control);
+    control->left = left - offsetX_;
+    control->top = top - offsetY_;
+    control->width = width;
+    control->height = height;
+    if (indexed) Index(control);
+}
+
 void FltkTimelineBox::ScrollBy(int dx, int dy) {
-    for (FltkTimelineControl* c : controls_) {
-        c->left += dx;
-        c->top += dy;
-    }
+    offsetX_ += dx;
+    offsetY_ += dy;
     Redraw();
 }
 
@@ -233,15 +270,43 @@ void FltkTimelineBox::Forget(FltkTimelineControl* control) {
         widget_ = nullptr;
         return;
     }
-    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    if (control->paintBox) {
+        Unindex(control);
+    } else {
+        shapes_.erase(std::remove(shapes_.begin(), shapes_.end(), control), shapes_.end());
+    }
     if (captured_ == control) captured_ = nullptr;
-    if (hovered_ == control) hovered_ = nullptr;
+    if (hovered_ == control) Hover(nullptr);
     Redraw();
 }
 
+void FltkTimelineBox::InView(const Row& row, int left, int right,
+                             std::vector<FltkTimelineControl*>* out) const {
+    // The boxes of a row keep the order of their effects, so their right
+    // edges rise with their left ones: from the last box that starts before
+    // the right end back to the first that ends before the left one.
+    const size_t first = out->size();
+    auto it = row.lower_bound({right, 0, nullptr});
+    while (it != row.begin()) {
+        --it;
+        FltkTimelineControl* c = std::get<2>(*it);
+        if (c->left + c->width <= left && c->width > 0) break;
+        if (c->width > 0) out->push_back(c);
+    }
+    std::reverse(out->begin() + static_cast<std::ptrdiff_t>(first), out->end());
+}
+
 FltkTimelineControl* FltkTimelineBox::ControlAt(int x, int y) const {
-    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
-        if ((*it)->paintBox && (*it)->Contains(x, y)) return *it;
+    const int cx = x - offsetX_;
+    const int cy = y - offsetY_;
+    std::vector<FltkTimelineControl*> found;
+    for (const auto& [top, row] : rows_) {
+        if (top > cy) break;
+        found.clear();
+        InView(row, cx, cx + 1, &found);
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if ((*it)->Contains(x, y)) return *it;
+    }
     return nullptr;
 }
 
@@ -258,8 +323,8 @@ void FltkTimelineBox::Hover(FltkTimelineControl* control) {
             // The tooltip keeps the text's address: the box's own copy outlives
             // the control.
             hint_ = control->hint;
-            Fl_Tooltip::enter_area(widget_, widget_->x() + control->left,
-                                   widget_->y() + control->top, control->width, control->height,
+            Fl_Tooltip::enter_area(widget_, widget_->x() + control->Left(),
+                                   widget_->y() + control->Top(), control->width, control->height,
                                    hint_.c_str());
         } else {
             Fl_Tooltip::enter_area(widget_, 0, 0, 0, 0, nullptr);
@@ -279,16 +344,25 @@ void FltkTimelineBox::Draw() {
     fl_color(kBoxColour);
     fl_rectf(area.x, area.y, area.w, area.h);
     if (onDrawBackground) onDrawBackground(area.x, area.y, area.w, area.h);
-    for (FltkTimelineControl* c : controls_) {
-        const Rect bounds{area.x + c->left, area.y + c->top, c->width, c->height};
+    for (FltkTimelineControl* c : shapes_) {
+        const Rect bounds{area.x + c->Left(), area.y + c->Top(), c->width, c->height};
         const Rect visible = bounds.Intersect(area);
         if (visible.Empty()) continue;
-        if (!c->paintBox) {
-            fl_color(FL_BLACK);
-            fl_rectf(visible.x, visible.y, visible.w, visible.h);
-            continue;
-        }
-        if (!c->handlers.paint) continue;
+        fl_color(FL_BLACK);
+        fl_rectf(visible.x, visible.y, visible.w, visible.h);
+    }
+    // Only the rows and the boxes in view.
+    std::vector<FltkTimelineControl*> inView;
+    for (const auto& [top, row] : rows_) {
+        const int rowTop = top + offsetY_;
+        if (rowTop >= area.h) break;
+        InView(row, -offsetX_, area.w - offsetX_, &inView);
+    }
+    lastDrawn_ = static_cast<int64_t>(inView.size());
+    for (FltkTimelineControl* c : inView) {
+        const Rect bounds{area.x + c->Left(), area.y + c->Top(), c->width, c->height};
+        const Rect visible = bounds.Intersect(area);
+        if (visible.Empty() || !c->handlers.paint) continue;
         fl_push_clip(visible.x, visible.y, visible.w, visible.h);
         FltkCanvas canvas(bounds.x, bounds.y, visible);
         c->handlers.paint(canvas);
@@ -296,6 +370,16 @@ void FltkTimelineBox::Draw() {
     }
     if (onDrawOverlay) onDrawOverlay(area.x, area.y, area.w, area.h);
     fl_pop_clip();
+    // What is under the pointer may have changed without it moving (zoom,
+    // scroll, a box removed): the hint follows.
+    int mouseX = 0, mouseY = 0;
+    Fl::get_mouse(mouseX, mouseY);
+    if (Fl_Window* window = widget_->window()) {
+        const int x = mouseX - window->x_root() - widget_->x();
+        const int y = mouseY - window->y_root() - widget_->y();
+        if (x >= 0 && y >= 0 && x < widget_->w() && y < widget_->h() && !captured_)
+            Hover(ControlAt(x, y));
+    }
 }
 
 int FltkTimelineBox::Handle(int event) {
@@ -308,7 +392,7 @@ int FltkTimelineBox::Handle(int event) {
             FltkTimelineControl* c = ControlAt(x, y);
             if (c && c->handlers.mouseMove) {
                 TimelinePaintBox* box = c->paintBox;
-                c->handlers.mouseMove(x - c->left, y - c->top);
+                c->handlers.mouseMove(x - c->Left(), y - c->Top());
                 Hover(ControlAt(x, y));
                 if (onPaintBoxMouse) onPaintBoxMouse(box, BoxMouse::Move, -1);
             } else {
@@ -333,7 +417,7 @@ int FltkTimelineBox::Handle(int event) {
                 capturedButton_ = button;
             }
             TimelinePaintBox* box = c->paintBox;
-            if (c->handlers.mouseDown) c->handlers.mouseDown(button, x - c->left, y - c->top);
+            if (c->handlers.mouseDown) c->handlers.mouseDown(button, x - c->Left(), y - c->Top());
             if (onPaintBoxMouse) onPaintBoxMouse(box, BoxMouse::Down, button);
             return 1;
         }
@@ -344,7 +428,7 @@ int FltkTimelineBox::Handle(int event) {
                 return 1;
             }
             TimelinePaintBox* box = c->paintBox;
-            if (c->handlers.mouseMove) c->handlers.mouseMove(x - c->left, y - c->top);
+            if (c->handlers.mouseMove) c->handlers.mouseMove(x - c->Left(), y - c->Top());
             if (captured_ == c) Hover(c);
             if (onPaintBoxMouse) onPaintBoxMouse(box, BoxMouse::Move, -1);
             return 1;
@@ -358,7 +442,7 @@ int FltkTimelineBox::Handle(int event) {
                 return 1;
             }
             TimelinePaintBox* box = c->paintBox;
-            if (c->handlers.mouseUp) c->handlers.mouseUp(button, x - c->left, y - c->top);
+            if (c->handlers.mouseUp) c->handlers.mouseUp(button, x - c->Left(), y - c->Top());
             if (onPaintBoxMouse) onPaintBoxMouse(box, BoxMouse::Up, button);
             return 1;
         }

@@ -1,12 +1,18 @@
 // The timeline box and form over FLTK: one widget that holds the separator
 // lines and effect boxes as light children, draws them clipped to itself,
 // routes the mouse to the child under it (the child pressed keeps the mouse
-// until it is released), and tells its owner what happened.
+// until it is released), and tells its owner what happened. Effect boxes are
+// kept by row and left edge, so drawing and finding the one under the mouse
+// cost what is in view, not how many there are; scrolling moves none of them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/ui/timeline_visuals.h"
@@ -48,15 +54,32 @@ public:
 
     // Used by the children and the widget.
     void Forget(FltkTimelineControl* control);
+    void Moved(FltkTimelineControl* control, int left, int top, int width, int height);
+    int OffsetX() const { return offsetX_; }
+    int OffsetY() const { return offsetY_; }
     void Draw();
     int Handle(int event);
+    // Effect boxes drawn by the last Draw (what drawing cost).
+    int64_t LastDrawnBoxes() const { return lastDrawn_; }
 
 private:
+    // An effect box's place in its row: left edge (unscrolled), then age.
+    using RowKey = std::tuple<int, uint64_t, FltkTimelineControl*>;
+    using Row = std::set<RowKey>;
     FltkTimelineControl* ControlAt(int x, int y) const;
     void Hover(FltkTimelineControl* control);
+    // The effect boxes of a row that reach into [left, right) (unscrolled),
+    // from left to right.
+    void InView(const Row& row, int left, int right, std::vector<FltkTimelineControl*>* out) const;
+    void Unindex(FltkTimelineControl* control);
+    void Index(FltkTimelineControl* control);
 
     TimelineBoxWidget* widget_;
-    std::vector<FltkTimelineControl*> controls_;  // creation order: later ones on top
+    std::vector<FltkTimelineControl*> shapes_;
+    std::map<int, Row> rows_;  // by top (unscrolled)
+    uint64_t nextSerial_ = 0;
+    int offsetX_ = 0, offsetY_ = 0;  // what scrolling has moved the children by
+    int64_t lastDrawn_ = 0;
     FltkTimelineControl* captured_ = nullptr;
     int capturedButton_ = 0;
     FltkTimelineControl* hovered_ = nullptr;

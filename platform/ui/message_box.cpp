@@ -8,7 +8,11 @@ HeadlessMessageBoxes headlessBoxes;
 MessageBoxes* currentBoxes = nullptr;
 
 bool IsQuestion(int style) {
-    return (style & 0x0F) == MB_YESNO;
+    return (style & 0x0F) == MB_YESNO || (style & 0x0F) == MB_YESNOCANCEL;
+}
+
+bool OffersCancel(int style) {
+    return (style & 0x0F) == MB_YESNOCANCEL;
 }
 
 }  // namespace
@@ -16,11 +20,13 @@ bool IsQuestion(int style) {
 int HeadlessMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
+    if (OffersCancel(style)) return IDCANCEL;
     return IsQuestion(style) ? IDNO : IDOK;
 }
 
 int RecordingMessageBoxes::Show(const std::string& text, const std::string& caption, int style) {
     entries.push_back({text, caption, style, MessageOwner()});
+    if (OffersCancel(style) && answer == IDNO) return IDCANCEL;
     return IsQuestion(style) ? answer : IDOK;
 }
 

@@ -8,12 +8,13 @@
 
 enum : int {
     MB_OK = 0,
+    MB_YESNOCANCEL = 3,
     MB_YESNO = 4,
     MB_ICONQUESTION = 32,
     MB_ICONEXCLAMATION = 48,
     MB_ICONINFORMATION = 64,
 };
-enum : int { IDOK = 1, IDYES = 6, IDNO = 7 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 class MessageBoxes {
 public:
@@ -22,13 +23,15 @@ public:
     virtual int Show(const std::string& text, const std::string& caption, int style) = 0;
 };
 
-// No window: "caption: text" on standard error; a question answers No.
+// No window: "caption: text" on standard error; a question answers No
+// (Cancel when it offers Cancel).
 class HeadlessMessageBoxes : public MessageBoxes {
 public:
     int Show(const std::string& text, const std::string& caption, int style) override;
 };
 
-// Keeps every box for tests; questions get `answer`.
+// Keeps every box for tests; questions get `answer` (IDNO for Yes, No and
+// Cancel turns into IDCANCEL).
 class RecordingMessageBoxes : public MessageBoxes {
 public:
     struct Entry {

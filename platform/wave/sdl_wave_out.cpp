@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,11 @@ bool ValidFormat(const WaveFormat& f) {
 }
 
 constexpr int kWaveMapper = -1;  // the system's default device
+
+int64_t SteadyNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -57,6 +63,10 @@ bool SdlWaveOut::Open(int deviceId, const WaveFormat& format, WaveOutCallback ca
     instance_ = instance;
     head_ = tail_ = nullptr;
     headOffset_ = 0;
+    consumedBytes_ = 0;
+    lastFillNs_ = -1;
+    frameBytes_ = format.blockAlign;
+    rate_ = format.samplesPerSec;
 
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(format.samplesPerSec);
@@ -76,6 +86,7 @@ bool SdlWaveOut::Open(int deviceId, const WaveFormat& format, WaveOutCallback ca
     }
     audioUp_ = true;
     silence_ = have.silence;
+    callbackFrames_ = have.samples;
     paused_ = true;  // SDL opens devices paused
     return true;
 }
@@ -161,6 +172,24 @@ void SdlWaveOut::Close() {
     instance_ = nullptr;
 }
 
+bool SdlWaveOut::GetPosition(WavePosition* position) {
+    if (device_ == 0 || position == nullptr) return false;
+    SDL_LockAudioDevice(device_);
+    const uint64_t consumed = consumedBytes_ / frameBytes_;
+    const int64_t lastFill = lastFillNs_;
+    SDL_UnlockAudioDevice(device_);
+    position->consumed = consumed;
+    position->held = 0;
+    if (lastFill >= 0) {
+        const double since =
+            static_cast<double>(std::max<int64_t>(0, SteadyNanoseconds() - lastFill)) * 1e-9;
+        const double chunk = callbackFrames_;
+        const double held = std::clamp(2 * chunk - since * rate_, chunk, 2 * chunk);
+        position->held = static_cast<uint64_t>(held);
+    }
+    return true;
+}
+
 void SdlWaveOut::AudioCallback(void* self, uint8_t* stream, int length) {
     static_cast<SdlWaveOut*>(self)->Fill(stream, length > 0 ? static_cast<size_t>(length) : 0);
 }
@@ -181,6 +210,8 @@ void SdlWaveOut::Fill(uint8_t* stream, size_t length) {
         Complete(header);
     }
     if (pos < length) std::memset(stream + pos, silence_, length - pos);
+    consumedBytes_ += pos;
+    lastFillNs_ = SteadyNanoseconds();
 }
 
 // The header leaves the device here: nothing touches it after the callback.

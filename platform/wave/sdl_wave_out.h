@@ -34,6 +34,11 @@ public:
     bool Unprepare(WaveHeader* header) override;
     // Returns any buffers still queued (as Reset does), then closes.
     void Close() override;
+    // Frames taken by SDL's callback, less what SDL and the driver are
+    // taken to hold: two callback buffers at a callback (the one just filled
+    // and the one playing), running down at the sample rate until the next
+    // one. SDL does not say what the system's mixer holds besides.
+    bool GetPosition(WavePosition* position) override;
 
 private:
     static void AudioCallback(void* self, uint8_t* stream, int length);
@@ -49,5 +54,11 @@ private:
     // Guarded by the SDL device lock while the device is open.
     WaveHeader* head_ = nullptr;
     WaveHeader* tail_ = nullptr;
-    size_t headOffset_ = 0;  // bytes of head_ already played
+    size_t headOffset_ = 0;       // bytes of head_ already played
+    uint64_t consumedBytes_ = 0;  // taken out of the buffers since Open
+    int64_t lastFillNs_ = -1;     // steady clock at the last callback
+    // Set at Open.
+    uint32_t frameBytes_ = 4;
+    uint32_t rate_ = 44100;
+    uint32_t callbackFrames_ = 0;
 };

@@ -38,6 +38,13 @@ enum : uint32_t {
 using WaveOutCallback = void (*)(void* device, uint32_t message, void* instance, uintptr_t param1,
                                  uintptr_t param2);
 
+// How far playback has come, in sample frames since the device was opened.
+struct WavePosition {
+    uint64_t consumed = 0;  // taken out of the written buffers
+    uint64_t held = 0;      // of those, still on their way out: not heard yet
+    uint64_t Heard() const { return consumed > held ? consumed - held : 0; }
+};
+
 class WaveOutDevice {
 public:
     virtual ~WaveOutDevice() = default;
@@ -54,4 +61,9 @@ public:
     virtual void Reset() = 0;
     virtual bool Unprepare(WaveHeader* header) = 0;
     virtual void Close() = 0;
+    // Where playback stands now; false when the device cannot tell.
+    virtual bool GetPosition(WavePosition* position) {
+        (void)position;
+        return false;
+    }
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "bmp_reader.h"
 #include "jpeg_reader.h"
 #include "platform/ui/message_box.h"
+#include "player/images/picture_cache.h"
 #include "player/images/picture_file.h"
 #include "player/images/picture_source.h"
 #include "plugin_interface/plugin_interface.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr char kImageFilter[] = "Images|*.BMP;*.JPG";
 PictureSource* currentSource = nullptr;
+std::atomic<uint64_t> lastPictureSourceId{0};
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -79,10 +82,63 @@ bool Decode(const std::string& type, FILE* stream, int64_t limit, DecodedImage* 
     return false;
 }
 
+// Where a picture's bytes are: a stream at its first byte, the bytes it may
+// read, and the stamp of the file behind it.
+struct PictureOrigin {
+    FILE* stream = nullptr;
+    std::unique_ptr<FILE, FileCloser> opened;  // when the disk was read
+    int64_t limit = 0;
+    uint64_t sourceId = 0;
+    PictureStamp stamp;
+    bool stamped = false;
+};
+
+// The current sequence file's embedded picture of that name, else the file on
+// disk. LOAD_IMAGE_OK or LOAD_IMAGE_NOT_OPENED.
+int32_t Locate(const char* fileName, PictureOrigin* origin) {
+    if (!fileName) return LOAD_IMAGE_NOT_OPENED;
+    FILE* embedded = nullptr;
+    int64_t length = 0;
+    if (currentSource && currentSource->FindPicture(fileName, &embedded, &length) && embedded) {
+        origin->stream = embedded;
+        // No more than the file really holds.
+        origin->limit = std::min(length, BytesLeft(embedded));
+        origin->sourceId = currentSource->PictureSourceId();
+        origin->stamped = PictureStamp::Of(embedded, origin->limit, &origin->stamp);
+        return LOAD_IMAGE_OK;
+    }
+    origin->opened.reset(std::fopen(fileName, "rb"));
+    if (!origin->opened && errno == ENOENT) {
+        const std::string match = CaseInsensitiveMatch(fileName);
+        if (!match.empty()) origin->opened.reset(std::fopen(match.c_str(), "rb"));
+    }
+    struct stat info;
+    if (!origin->opened || fstat(fileno(origin->opened.get()), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return LOAD_IMAGE_NOT_OPENED;
+    origin->stream = origin->opened.get();
+    origin->limit = BytesLeft(origin->stream);
+    origin->stamped = PictureStamp::Of(origin->stream, origin->limit, &origin->stamp);
+    return LOAD_IMAGE_OK;
+}
+
+// The flags that make a difference to the result: crop wins over scale.
+int32_t EffectiveFlags(int32_t flags) {
+    flags &= LOAD_IMAGE_GREY | LOAD_IMAGE_CROP | LOAD_IMAGE_SCALE;
+    if (flags & LOAD_IMAGE_CROP) flags &= ~LOAD_IMAGE_SCALE;
+    return flags;
+}
+
 }  // namespace
+
+PictureSource::PictureSource() : pictureSourceId_(++lastPictureSourceId) {}
 
 PictureSource::~PictureSource() {
     if (currentSource == this) currentSource = nullptr;
+}
+
+void PictureSource::PicturesChanged() {
+    pictureSourceId_ = ++lastPictureSourceId;
 }
 
 void SetCurrentPictureSource(PictureSource* source) {
@@ -93,42 +149,46 @@ PictureSource* CurrentPictureSource() {
     return currentSource;
 }
 
+void PictureChanged(const char* fileName) {
+    if (fileName) LoaderPictureCache().Forget(fileName);
+}
+
 int32_t DecodePicture(const char* fileName, DecodedImage* image) {
     image->Reset();
-    if (!fileName) return LOAD_IMAGE_NOT_OPENED;
-    const std::string type = PictureType(fileName);
-
-    FILE* embedded = nullptr;
-    int64_t length = 0;
-    if (currentSource && currentSource->FindPicture(fileName, &embedded, &length) && embedded) {
-        // No more than the file really holds.
-        const int64_t limit = std::min(length, BytesLeft(embedded));
-        if (!Decode(type, embedded, limit, image)) return LOAD_IMAGE_NOT_DECODED;
-        return LOAD_IMAGE_OK;
-    }
-
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName, "rb"));
-    if (!file && errno == ENOENT) {
-        const std::string match = CaseInsensitiveMatch(fileName);
-        if (!match.empty()) file.reset(std::fopen(match.c_str(), "rb"));
-    }
-    struct stat info;
-    if (!file || fstat(fileno(file.get()), &info) != 0 || !S_ISREG(info.st_mode))
-        return LOAD_IMAGE_NOT_OPENED;
-    if (!Decode(type, file.get(), BytesLeft(file.get()), image)) return LOAD_IMAGE_NOT_DECODED;
+    PictureOrigin origin;
+    const int32_t located = Locate(fileName, &origin);
+    if (located != LOAD_IMAGE_OK) return located;
+    if (!Decode(PictureType(fileName), origin.stream, origin.limit, image))
+        return LOAD_IMAGE_NOT_DECODED;
     return LOAD_IMAGE_OK;
 }
 
 int32_t LoadImage(uint32_t* dest, int32_t width, int32_t height, const char* fileName,
                   int32_t flags) {
-    DecodedImage image;
-    const int32_t result = DecodePicture(fileName, &image);
-    if (result == LOAD_IMAGE_NOT_DECODED) ShowNotice("Image not loaded (image null)");
-    if (result != LOAD_IMAGE_OK) return result;
-    if (!dest || width <= 0 || height <= 0) return LOAD_IMAGE_OK;
+    PictureOrigin origin;
+    const int32_t located = Locate(fileName, &origin);
+    if (located != LOAD_IMAGE_OK) return located;
 
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t count = dest && width > 0 && height > 0
+                             ? static_cast<size_t>(width) * static_cast<size_t>(height)
+                             : 0;
     const bool grey = (flags & LOAD_IMAGE_GREY) != 0;
+    const size_t bytes = grey ? count : count * 4;
+    // Only a picture that lands in dest is kept.
+    const bool keep =
+        origin.stamped && count > 0 && (flags & (LOAD_IMAGE_CROP | LOAD_IMAGE_SCALE)) != 0;
+    const PictureKey key{origin.sourceId, fileName, EffectiveFlags(flags), width, height};
+    if (keep && LoaderPictureCache().Fetch(key, origin.stamp, dest, bytes)) return LOAD_IMAGE_OK;
+
+    DecodedImage image;
+    if (!Decode(PictureType(fileName), origin.stream, origin.limit, &image)) {
+        origin.opened.reset();
+        ShowNotice("Image not loaded (image null)");
+        return LOAD_IMAGE_NOT_DECODED;
+    }
+    origin.opened.reset();
+    if (count == 0) return LOAD_IMAGE_OK;
+
     std::unique_ptr<uint32_t[]> greyBuffer;
     if (grey) greyBuffer = std::make_unique<uint32_t[]>(count);
     uint32_t* out = grey ? greyBuffer.get() : dest;
@@ -151,12 +211,14 @@ int32_t LoadImage(uint32_t* dest, int32_t width, int32_t height, const char* fil
     }
 
     if (grey) {
-        auto* bytes = reinterpret_cast<uint8_t*>(dest);
+        auto* greyBytes = reinterpret_cast<uint8_t*>(dest);
         for (size_t i = 0; i < count; ++i) {
             const uint32_t p = greyBuffer[i];
-            bytes[i] = static_cast<uint8_t>(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) / 3);
+            greyBytes[i] =
+                static_cast<uint8_t>(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) / 3);
         }
     }
+    if (keep) LoaderPictureCache().Keep(key, origin.stamp, dest, bytes);
     return LOAD_IMAGE_OK;
 }
 

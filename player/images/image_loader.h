@@ -14,6 +14,11 @@ int32_t LoadImage(uint32_t* dest, int32_t width, int32_t height, const char* fil
 // The host's ImageFilterProc: writes "Images|*.BMP;*.JPG" and its NUL.
 char* ImageFilter(char* buffer);
 
+// LoadImage keeps the pictures it made (see picture_cache.h) and checks the
+// file behind each before it hands it out again; this drops those of that
+// name at once, for a caller that knows a picture changed.
+void PictureChanged(const char* fileName);
+
 // The embedded pictures LoadImage searches first; may be null. Set before
 // every plug-in instance is prepared.
 void SetCurrentPictureSource(PictureSource* source);

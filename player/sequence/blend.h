@@ -15,8 +15,8 @@
 void BlendBytesPlain(const uint8_t* background, const uint8_t* image, uint8_t* output, size_t count,
                      int32_t mode, int32_t opacity);
 
-// The same results, several pixels per step (AVX2 where the processor has
-// it, else SSE2).
+// The same results, several pixels per step: the kernels' vector level
+// (platform/cpu), the plain loop for the rest.
 void BlendBytes(const uint8_t* background, const uint8_t* image, uint8_t* output, size_t count,
                 int32_t mode, int32_t opacity);
 
@@ -26,4 +26,5 @@ size_t BlendBytesSse2(const uint8_t* background, const uint8_t* image, uint8_t* 
                       size_t count, int32_t mode, unsigned opacity);
 size_t BlendBytesAvx2(const uint8_t* background, const uint8_t* image, uint8_t* output,
                       size_t count, int32_t mode, unsigned opacity);
+// The processor runs BlendBytesAvx2.
 bool HasAvx2();

@@ -269,6 +269,7 @@ TBlockFile::~TBlockFile() {
 
 int32_t TBlockFile::OpenWrite(const char* filePath) {
     Close();
+    PicturesChanged();
     stream = fopen(filePath, "wb");
     if (!stream) return 0;
     path = std::string(filePath).substr(0, 255);
@@ -278,6 +279,7 @@ int32_t TBlockFile::OpenWrite(const char* filePath) {
 
 int32_t TBlockFile::OpenRead(const char* filePath) {
     Close();
+    PicturesChanged();
     stream = fopen(filePath, "rb");
     if (!stream) return 0;
     path = std::string(filePath).substr(0, 255);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "blend.h"
+#include "frame/frame_facts.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/block_file.h"
@@ -10,13 +11,11 @@
 
 namespace {
 
-constexpr int32_t kFormatCode = 2;
-
 RenderParams BaseParams(int32_t width, int32_t height) {
     RenderParams params{};
     params.width = width;
     params.height = height;
-    params.format = kFormatCode;
+    params.format = kFrameFormatCode;
     return params;
 }
 

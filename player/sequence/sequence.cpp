@@ -101,12 +101,24 @@ void TSequence::ReleasePassedEffects(int32_t position) {
     for (TTrack* t = firstTrack; t; t = t->next) {
         TEffect* current = t->EffectAt(position);
         if (!current || !current->prev) continue;
-        for (TEffect* e = current->prev->prev; e; e = e->prev) {
+        TEffect* from = current->prev->prev;
+        // Effects before the mark were released by an earlier call and no
+        // frame has shown them since (a frame before the mark moves it back).
+        for (TEffect* e = from; e; e = e->prev) {
+            if (e == t->releasedBefore) {
+                if (e->initialised) {
+                    if (e->plugin && e->plugin->done) e->plugin->done(e->settings);
+                    e->initialised = 0;
+                    e->needsInit = 1;
+                }
+                break;
+            }
             if (!e->initialised) continue;
             if (e->plugin && e->plugin->done) e->plugin->done(e->settings);
             e->initialised = 0;
             e->needsInit = 1;
         }
+        t->releasedBefore = from;
     }
 }
 
@@ -159,24 +171,33 @@ int32_t TTrack::FirstStart() const {
 }
 
 int32_t TTrack::LastEnd() const {
-    TEffect* e = firstEffect;
+    // From the last effect found on, not from the head.
+    TEffect* e = tail && tail->track == this ? tail : firstEffect;
     if (!e) return -1;
     while (e->next) e = e->next;
+    tail = e;
     return e->end;
 }
 
-TEffect* TTrack::EffectAt(int32_t position) const {
-    for (TEffect* e = firstEffect; e; e = e->next) {
-        if (e->start > position) return nullptr;
-        if (position <= e->end) return e;
+TEffect* TTrack::LastStartingBy(int32_t position) const {
+    TEffect* e = hint && hint->track == this ? hint : firstEffect;
+    if (!e) return nullptr;
+    if (e->start <= position) {
+        while (e->next && e->next->start <= position) e = e->next;
+    } else {
+        while (e && e->start > position) e = e->prev;
     }
-    return nullptr;
+    if (e) hint = e;
+    return e;
+}
+
+TEffect* TTrack::EffectAt(int32_t position) const {
+    TEffect* e = LastStartingBy(position);
+    return e && position <= e->end ? e : nullptr;
 }
 
 TEffect* TTrack::EffectBefore(int32_t position) const {
-    TEffect* before = nullptr;
-    for (TEffect* e = firstEffect; e && e->start <= position; e = e->next) before = e;
-    return before;
+    return LastStartingBy(position);
 }
 
 // ---- TEffect
@@ -187,7 +208,12 @@ TEffect::TEffect(TTrack* owner) : track(owner) {
 }
 
 TEffect::~TEffect() {
-    if (track) --track->effectCount;
+    if (track) {
+        --track->effectCount;
+        if (track->hint == this) track->hint = nullptr;
+        if (track->tail == this) track->tail = nullptr;
+        if (track->releasedBefore == this) track->releasedBefore = nullptr;
+    }
     DeleteVisual();
     FreeSettings(settings);
     settings = nullptr;

@@ -51,6 +51,21 @@ public:
     int32_t effectCount = 0;
     int32_t height = 64;
     int32_t top = 0;
+    // The text form's comment lines standing before the track's [[track]]
+    // line, each ending in a newline; kept through edits.
+    std::string comment;
+    // Look-up hints: the effect last found by EffectAt or EffectBefore, and
+    // the last effect as LastEnd last found it.
+    mutable TEffect* hint = nullptr;
+    mutable TEffect* tail = nullptr;
+    // Every effect before this one has been released (ReleasePassedEffects
+    // walks back no further); null when nothing is known.
+    TEffect* releasedBefore = nullptr;
+
+private:
+    // The last effect whose start is at or before position, walking from the
+    // hint (the chain is sorted by start).
+    TEffect* LastStartingBy(int32_t position) const;
 };
 
 class TEffect {
@@ -94,6 +109,9 @@ public:
     int32_t blendMode = 0;
     int32_t displayFlags = 0;
     PluginSettings* settings = nullptr;  // owned, settings size bytes
+    // The text form's comment lines standing before the effect's
+    // [[track.effect]] line, each ending in a newline; kept through edits.
+    std::string comment;
 };
 
 class TSequence {
@@ -131,6 +149,15 @@ public:
     void SetScroll(int32_t x);
     bool ShiftTrackAfter(int32_t x, int32_t y, int32_t dx);
     bool InsertTime(int32_t x, int32_t dx);
+    // The same in timeline units, checked: units of time inserted at position
+    // on every track (the effect covering it grows, later ones move), or
+    // with units < 0 taken away there, only where that time is free on every
+    // track. False with the reason in *why when it cannot be done; nothing
+    // changes then.
+    bool InsertTimeAt(int32_t position, int64_t units, std::string* why);
+    // Moves every effect of the track that starts after position by units;
+    // back only as far as the time before them is free.
+    bool ShiftTrackFrom(TTrack* track, int32_t position, int64_t units, std::string* why);
     void Check(std::vector<std::string>& lines) const;
     void ReinitialiseEffects();
     // The timeline position at pixel x of the box, and the pixel of a position.
@@ -149,6 +176,10 @@ public:
     std::function<std::string(const std::string& name)> picturePath;
     TTrack* firstTrack = nullptr;
     int32_t trackCount = 0;
+    // The text form's comment lines before its first key (blank lines
+    // included), and the comment after the rate; kept through edits.
+    std::string headerComment;
+    std::string rateComment;
 };
 
 // Allocates a zero-filled settings block of size bytes (at least the two

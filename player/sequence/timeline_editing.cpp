@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame_facts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timeline_visuals.h"
 #include "player/images/image_loader.h"
@@ -29,9 +30,6 @@ constexpr int32_t kEdgeGrip = 8;
 constexpr int32_t kMaxZoom = 1 << 16;
 // As many tracks as a sequence file may hold.
 constexpr int32_t kMaxTracks = 256;
-constexpr int32_t kFrameWidth = 320;
-constexpr int32_t kFrameHeight = 240;
-constexpr int32_t kFormatCode = 2;
 
 constexpr uint32_t kBlack = TimelineRgb(0, 0, 0);
 constexpr uint32_t kGrey = TimelineRgb(128, 128, 128);
@@ -344,6 +342,84 @@ bool TSequence::InsertTime(int32_t x, int32_t dx) {
     return changed;
 }
 
+bool TSequence::InsertTimeAt(int32_t position, int64_t units, std::string* why) {
+    constexpr int64_t kLast = std::numeric_limits<int32_t>::max();
+    auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (units == 0) return refuse("There is no time to insert.");
+    if (position < 0) return refuse("Time is inserted at a position of 0 or more.");
+    if (units < -kLast || units > kLast)
+        return refuse("That is more time than a timeline holds (" + std::to_string(kLast) +
+                      " units).");
+    int32_t trackNumber = 1;
+    for (TTrack* t = firstTrack; t; t = t->next, ++trackNumber) {
+        TEffect* last = LastEffect(t);
+        if (!last || last->end < position) continue;
+        if (units > 0 && int64_t{last->end} + units > kLast)
+            return refuse("Track " + std::to_string(trackNumber) +
+                          " would run past the last position there is (" + std::to_string(kLast) +
+                          ").");
+        if (units < 0) {
+            // Only time that no effect covers is taken away.
+            TEffect* covering = t->EffectAt(position);
+            TEffect* before = t->EffectBefore(position);
+            TEffect* next = covering ? covering : before ? before->next : t->firstEffect;
+            const int64_t free = covering ? 0 : int64_t{next->start} - position;
+            if (free < -units)
+                return refuse("Only " + std::to_string(free) + " units are free at position " +
+                              std::to_string(position) + " on track " +
+                              std::to_string(trackNumber) + "; " + std::to_string(-units) +
+                              " cannot be taken away.");
+        }
+    }
+    const int32_t shift = static_cast<int32_t>(units);
+    bool changed = false;
+    for (TTrack* t = firstTrack; t; t = t->next) {
+        TEffect* covering = units > 0 ? t->EffectAt(position) : nullptr;
+        TEffect* before = t->EffectBefore(position);
+        TEffect* first = covering ? covering->next : before ? before->next : t->firstEffect;
+        if (covering) {
+            covering->end += shift;
+            changed = true;
+        }
+        for (TEffect* e = first; e; e = e->next) {
+            e->start += shift;
+            e->end += shift;
+            changed = true;
+        }
+        for (TEffect* e = covering ? covering : first; e; e = e->next) e->Fit();
+    }
+    if (!changed) return refuse("There is no effect at or after that position.");
+    return true;
+}
+
+bool TSequence::ShiftTrackFrom(TTrack* track, int32_t position, int64_t units, std::string* why) {
+    constexpr int64_t kLast = std::numeric_limits<int32_t>::max();
+    auto refuse = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (!track) return refuse("There is no track to shift.");
+    TEffect* before = track->EffectBefore(position);
+    TEffect* first = before ? before->next : track->firstEffect;
+    if (!first) return refuse("There is no effect after that position on the track.");
+    if (units == 0) return refuse("There is no time to shift by.");
+    if (units < -kLast || units > kLast)
+        return refuse("That is more time than a timeline holds (" + std::to_string(kLast) +
+                      " units).");
+    const int64_t free = int64_t{first->start} - (before ? int64_t{before->end} + 1 : 0);
+    if (units < -free)
+        return refuse("Only " + std::to_string(free) + " units are free before the effects to " +
+                      "shift; they cannot move back by " + std::to_string(-units) + ".");
+    if (int64_t{LastEffect(track)->end} + units > kLast)
+        return refuse("The track would run past the last position there is (" +
+                      std::to_string(kLast) + ").");
+    MoveFrom(first, static_cast<int32_t>(units));
+    return true;
+}
+
 void TSequence::Check(std::vector<std::string>& lines) const {
     lines.push_back("Checking sequence. ");
     for (TTrack* t = firstTrack; t; t = t->next) {
@@ -366,8 +442,9 @@ void TSequence::ReinitialiseEffects() {
     RenderParams params{};
     params.width = kFrameWidth;
     params.height = kFrameHeight;
-    params.format = kFormatCode;
+    params.format = kFrameFormatCode;
     for (TTrack* t = firstTrack; t; t = t->next) {
+        t->releasedBefore = nullptr;
         for (TEffect* e = t->firstEffect; e; e = e->next) {
             if (!e->plugin || !e->settings) continue;
             SetCurrentPictureSource(blockFile);

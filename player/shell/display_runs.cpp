@@ -27,8 +27,8 @@ bool TForm1::SetDirectDrawMode(int32_t width, int32_t height, int32_t bits) {
 void TForm1::PresentDirectDraw(Dc* frame) {
     if (display->IsLost()) display->Restore();
     if (Dc* back = display->GetBackDc()) {
-        StretchBlt(back, 0, 0, displayWidth, displayHeight, frame, 0, 0, player->width,
-                   player->height);
+        StretchBlt(back, 0, 0, displayWidth, displayHeight, frame, 0, 0, session.player->width,
+                   session.player->height);
         display->ReleaseBackDc();
     }
     display->Flip();
@@ -39,10 +39,12 @@ void TForm1::RunDirectDraw() {
     ui->SetCursorVisible(false);
     display = createDisplay ? createDisplay() : nullptr;
     if (!display || !display->Create()) {
+        display.reset();
         DisplayFailure("Direct draw create failed.");
         return;
     }
     if (!display->SetExclusive()) {
+        display.reset();
         DisplayFailure("Direct draw cooperative level set failed.");
         return;
     }
@@ -57,10 +59,10 @@ void TForm1::RunDirectDraw() {
         }
     }
     if (!modeSet) {
+        display.reset();
         DisplayFailure("Set screen mode failed.");
         return;
     }
-    present = [this](Dc* frame) { PresentDirectDraw(frame); };
     PlaySequence();
     display.reset();
     ui->SetMaximised(false);
@@ -69,8 +71,8 @@ void TForm1::RunDirectDraw() {
 }
 
 void TForm1::PresentGdi(Dc* frame) {
-    StretchBlt(windowDc, 0, 0, windowWidth, windowHeight, frame, 0, 0, player->width,
-               player->height);
+    StretchBlt(windowDc, 0, 0, windowWidth, windowHeight, frame, 0, 0, session.player->width,
+               session.player->height);
     windowDisplay->ShowWindowDc();
 }
 
@@ -94,7 +96,6 @@ void TForm1::RunGdiFullscreen() {
     windowWidth = width;
     windowHeight = height;
     ShowLauncherControls(false);
-    present = [this](Dc* frame) { PresentGdi(frame); };
     PlaySequence();
     ShowLauncherControls(true);
     windowDc = nullptr;

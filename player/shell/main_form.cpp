@@ -4,29 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <new>
 
-#include "missing_file.h"
-#include "platform/clock/clock.h"
+#include "platform/devices/platform_devices.h"
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
-#include "player/images/image_loader.h"
-#include "player/sequence/player.h"
-#include "player/sequence/sequence.h"
-#include "player/shell/display_device_factory.h"
 
 namespace {
 
-constexpr const char* kCriticalCaption = "Candlewheel - Critical";
-constexpr const char* kFirstSequence = "../data/rot.cwk";
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 240;
 constexpr int kTimerInterval = 500;
-// A load that takes longer shows its progress, at most this often.
-constexpr uint32_t kSlowLoadMs = 300;
-constexpr uint32_t kProgressIntervalMs = 100;
+constexpr int kPreviewCount = 8;
 
 // The decorative strip at the launcher's left edge: dusk colours with a few
 // horizontal bands.
@@ -43,32 +30,31 @@ void PaintDecoration(Surface& picture) {
 
 }  // namespace
 
-TForm1::TForm1(LauncherUi* launcherUi) : ui(launcherUi), decoration_(34, 192) {
+TForm1::TForm1(LauncherUi* launcherUi)
+    : ui(launcherUi),
+      session([this] { return session.HeardClock(); }, [this](Dc* frame) { Present(frame); },
+              CreateWaveOutDevice),
+      decoration_(34, 192) {
     exitProcess = [](int code) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::exit(code);
     };
     programPath = ProgramPath();
-    clock = MillisecondClock;
     createDisplay = CreateDisplayDevice;
-    sound.createWaveOut = CreateWaveOutDevice;
-    std::memset(sequenceFiles, 0, sizeof(sequenceFiles));
-    sequenceCount = 0;
-    AddSequenceFile(kFirstSequence);
+    session.musicFile = kMusicFile;
+    session.pumpEvents = [this] { ProcessMessages(); };
+    session.onLoadProgress = [this](int32_t percent) {
+        ui->SetText(Label1, "Loading sequence... " + std::to_string(percent) + "%");
+        ui->RepaintNow();
+    };
+    AddSequenceFile(run_tree::kFirstSequence);
     PaintDecoration(decoration_);
 }
 
-TForm1::~TForm1() {
-    // The process normally ends without tearing down; tests destroy forms.
-    StopSound();
-    for (int32_t i = 0; i < sequenceCount; ++i) {
-        if (sequences[i]) sequences[i]->ShutDownEffects();
-        delete sequences[i];
-    }
-    delete player;
-    delete pluginManager;
-}
+// The process normally ends without tearing down; tests destroy forms, and
+// the session with them.
+TForm1::~TForm1() = default;
 
 FormSpec TForm1::Layout() {
     FormSpec form;
@@ -105,19 +91,7 @@ std::vector<ControlSpec> TForm1::Controls() {
 }
 
 std::string TForm1::PluginDirectoryPrefix(const std::string& path) {
-    auto isSeparator = [](char ch) { return ch == '\\' || ch == '/'; };
-    // Cut the file name and its separator, then the program's folder name.
-    size_t end = path.size();
-    while (end > 0 && !isSeparator(path[end - 1])) --end;
-    if (end == 0) return std::string();
-    std::string folder = path.substr(0, end - 1);
-    size_t cut = folder.size();
-    while (cut > 0 && !isSeparator(folder[cut - 1])) --cut;
-    if (cut == 0) return std::string();
-    std::string prefix = folder.substr(0, cut);
-    for (size_t i = 1; i < prefix.size(); ++i)
-        if (prefix[i] == '\\') prefix[i] = '/';
-    return prefix + "plugins/";
+    return run_tree::PluginDirectoryPrefix(path);
 }
 
 void TForm1::CreateWindow() {
@@ -126,9 +100,7 @@ void TForm1::CreateWindow() {
 }
 
 void TForm1::AddSequenceFile(const char* name) {
-    if (sequenceCount >= kMaxSequences || !name) return;
-    std::strncpy(sequenceFiles[sequenceCount], name, kNameSize - 1);
-    ++sequenceCount;
+    session.AddSequenceFile(name);
 }
 
 void TForm1::SetStatus(const std::string& text) {
@@ -137,53 +109,33 @@ void TForm1::SetStatus(const std::string& text) {
 }
 
 void TForm1::StartPlugins() {
-    pluginManager = new TPluginManager();
-    pluginManager->loadImage = LoadImage;
-    pluginManager->imageFilter = ImageFilter;
-    pluginManager->Scan(PluginDirectoryPrefix(programPath), this);
-}
-
-void TForm1::Critical(const char* text) {
-    ShowMessage(text, kCriticalCaption, MB_ICONEXCLAMATION);
-    exitProcess(0);
+    session.StartPlugins(PluginDirectoryPrefix(programPath), this);
 }
 
 void TForm1::FormActivate() {
     if (activationState != 0) return;
     activationState = -1;
     ui->RepaintNow();
-    StartPlugins();
-    ui->SetText(Label1, "Initializing sequences...");
-    for (int32_t i = 0; i < sequenceCount; ++i) {
-        TSequence* sequence = new (std::nothrow) TSequence();
-        if (!sequence) Critical("Could not sequence.");
-        for (int k = 0; k < 4; ++k) sequence->AppendTrack();
-        sequences[i] = sequence;
-    }
-    player = new TPlayer();
-    if (!player->CreateSurfaces(kFrameWidth, kFrameHeight))
-        Critical("Could not initialize surfaces.");
-    player->sequence = sequences[0];
-    ui->SetText(Label1, "Loading sequence...");
-    ui->RepaintNow();
-    LoadSequence(0);
-    ui->SetText(Label1, "Rendering preview frames...");
-    ui->RepaintNow();
-    LoadSoundLibrary();
-
-    TSequence* sequence = player->sequence;
-    const int32_t s = sequence ? sequence->StartPosition() : -1;
-    const int32_t e = sequence ? sequence->EndPosition() : -1;
-    // In 64 bits: start and end may lie across the whole position range.
-    const int64_t step = (int64_t{e} - s) / 8;
+    PlaybackSession::StartUpSteps steps;
+    steps.pluginPrefix = PluginDirectoryPrefix(programPath);
+    steps.soundLibraryPath = run_tree::LibraryBesideProgram(programPath, soundLibraryName);
+    steps.scanStatus = this;
+    steps.status = [this](const char* text) {
+        ui->SetText(Label1, text);
+        ui->RepaintNow();
+    };
+    steps.previewCount = kPreviewCount;
     Dc* strip = ui->Canvas(Image2);
-    const int tileWidth = strip ? strip->width / 8 : 0;
-    for (int i = 0; i < 8; ++i) {
-        Dc* frame = player->RenderAt(static_cast<int32_t>(s + i * step));
-        if (!frame) Critical("Failed to render.");
+    const int tileWidth = strip ? strip->width / kPreviewCount : 0;
+    steps.preview = [&](int i, Dc* frame) {
         if (strip)
             StretchBlt(strip, i * tileWidth, 0, tileWidth, strip->height, frame, 0, 0,
-                       player->width, player->height);
+                       session.player->width, session.player->height);
+    };
+    // What failed has been shown; the program cannot go on.
+    if (!session.StartUp(steps)) {
+        exitProcess(0);
+        return;
     }
     ui->Refresh(Image2);
     ui->SetTimer(true, kTimerInterval);
@@ -193,52 +145,27 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::LoadSequence(int32_t index) {
-    TSequence* sequence = sequences[index];
-    if (!sequence) return;
-    const char* name = sequenceFiles[index];
-    // A long load shows how far it has come on the status line.
-    const uint32_t started = clock();
-    uint32_t shown = started;
-    auto progress = [&](int32_t read, int32_t total) {
-        const uint32_t now = clock();
-        if (total <= 0 || now - started < kSlowLoadMs || now - shown < kProgressIntervalMs) return;
-        shown = now;
-        ui->SetText(Label1,
-                    "Loading sequence... " + std::to_string(int64_t{read} * 100 / total) + "%");
-        ui->RepaintNow();
-    };
-    if (sequence->Load(name, pluginManager, progress) || sequence->blockFile) return;
-    // Load says nothing about a file that does not open; the user learns
-    // which path was tried.
-    const std::string problem = FileOpenProblem(name);
-    if (!problem.empty())
-        ShowNotice(std::string("Could not open the sequence file ") + name + " (" + problem + ").");
+    session.LoadSequence(index);
 }
 
 void TForm1::LoadSoundLibrary() {
-    // By its full path beside the program, never a library of the same name
-    // found elsewhere.
-    const bool bare = soundLibraryName.find('/') == std::string::npos;
-    const size_t folderEnd = programPath.find_last_of('/');
-    const std::string path = bare && folderEnd != std::string::npos
-                                 ? programPath.substr(0, folderEnd + 1) + soundLibraryName
-                                 : soundLibraryName;
-    const std::string failure = sound.Bind(path);
+    const std::string failure =
+        session.LoadSoundLibrary(run_tree::LibraryBesideProgram(programPath, soundLibraryName));
     if (failure.empty()) return;
     ShowNotice(failure);
     exitProcess(0);
 }
 
 void TForm1::StartSound(const char* fileName, int32_t outputRate, int32_t stereo) {
-    if (!sound.Start(fileName, outputRate, stereo)) playing = 0;
+    if (!session.sound.Start(fileName, outputRate, stereo)) session.playing = 0;
 }
 
 void TForm1::FeedSound() {
-    sound.Feed();
+    session.sound.Feed();
 }
 
 void TForm1::StopSound() {
-    sound.Stop();
+    session.sound.Stop();
 }
 
 int32_t TForm1::NextRandom() {
@@ -247,6 +174,7 @@ int32_t TForm1::NextRandom() {
 }
 
 void TForm1::Timer1Timer() {
+    TPlayer* player = session.player;
     if (!player || !player->sequence) return;
     const int32_t s = player->sequence->StartPosition();
     const int32_t e = player->sequence->EndPosition();
@@ -268,14 +196,13 @@ void TForm1::SetPriority(bool raised) {
 void TForm1::Button1Click() {
     ui->SetTimer(false, kTimerInterval);
     ui->SetText(Label1, "Initializing playback device.");
-    currentSequence = 0;
+    session.currentSequence = 0;
     const bool realtime = ui->Checked(CheckBox1);
     if (realtime) SetPriority(true);
     if (ui->Checked(RadioButton1)) ShowNotice("Coming soon...");
     // The music's start-up, and any message it shows, comes before a display
     // run takes the window over; the run only starts it playing.
-    if (ui->Checked(RadioButton2) || ui->Checked(RadioButton3))
-        soundOpenedForRun = sound.Open(kMusicFile, kMusicRate, 1) ? 1 : 0;
+    if (ui->Checked(RadioButton2) || ui->Checked(RadioButton3)) session.OpenMusic();
     if (ui->Checked(RadioButton2)) RunGdiFullscreen();
     if (ui->Checked(RadioButton3)) RunDirectDraw();
     if (realtime) SetPriority(false);
@@ -291,7 +218,7 @@ void TForm1::RadioButton1Click() {
 }
 
 void TForm1::OnAppMessage(bool keyDown, bool systemKey) {
-    if (keyDown && !systemKey) playing = 0;
+    if (keyDown && !systemKey) session.playing = 0;
 }
 
 template <typename Handler>

@@ -1,5 +1,6 @@
-// TForm1: the launcher form. It owns everything the player holds, runs the
-// start-up work on its first activation, the previews, and the display runs.
+// TForm1: the launcher form. It runs the start-up work on its first
+// activation, the previews and the display runs; what a run holds and the
+// loop that plays it are its playback session's.
 #pragma once
 
 #include <atomic>
@@ -8,13 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/run_tree/run_tree.h"
 #include "platform/surface/surface.h"
 #include "platform/ui/launcher_ui.h"
-#include "player/plugin_host/plugin_manager.h"
-#include "player/shell/sound_host.h"
+#include "player/session/playback_session.h"
 
-class TPlayer;
-class TSequence;
 class DisplayDevice;
 struct Dc;
 
@@ -35,10 +34,9 @@ enum LauncherControl : int {
 
 class TForm1 : public LauncherEvents, public StatusControl {
 public:
-    static constexpr int kMaxSequences = 256;
-    static constexpr int kNameSize = 256;
-    static constexpr const char* kMusicFile = "../data/mirador.mp3";
+    static constexpr const char* kMusicFile = run_tree::kMusicFile;
     static constexpr int32_t kMusicRate = SoundHost::kMusicRate;
+    // Assumed where the display does not say.
 
     explicit TForm1(LauncherUi* ui);
     ~TForm1() override;
@@ -65,13 +63,14 @@ public:
     void RadioButton1Click();
     void OnAppMessage(bool keyDown, bool systemKey);
 
-    // Playback (one sequence after another against the clock).
+    // Playback (one sequence after another against the clock): the
+    // session's loop from the current sequence.
     void PlaySequence();
     // Display runs.
     void RunDirectDraw();
     void RunGdiFullscreen();
     void ShowLauncherControls(bool visible);
-    // The music, through the sound host.
+    // The music, through the session's sound host.
     void LoadSoundLibrary();
     void StartSound(const char* fileName, int32_t outputRate, int32_t stereo);
     void FeedSound();
@@ -94,38 +93,28 @@ public:
     // Where the program lives; tests point it elsewhere.
     std::string programPath;
     // The music library's file name.
-    std::string soundLibraryName = "audiodec.so";
-    // The millisecond clock of the playback loop.
-    std::function<uint32_t()> clock;
+    std::string soundLibraryName = run_tree::kSoundLibrary;
     // Created by the display runs; tests may install their own.
     std::function<std::unique_ptr<DisplayDevice>()> createDisplay;
 
     LauncherUi* ui;
     int32_t activationState = 0;
-    TPluginManager* pluginManager = nullptr;
-    TPlayer* player = nullptr;
-    std::atomic<int32_t> playing{0};
+    // The plug-ins, the sequences, the frame composer, the music and the
+    // loop; on the millisecond clock, presenting on the display run's device.
+    PlaybackSession session;
     std::unique_ptr<DisplayDevice> display;  // DirectX run: the exclusive full-screen device
-    SoundHost sound;                         // the music library and the wave ring
     int32_t displayWidth = 0;
     int32_t displayHeight = 0;
     std::unique_ptr<DisplayDevice> windowDisplay;  // GDI run: the stretched full-screen window
     Dc* windowDc = nullptr;
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
-    std::function<void(Dc* frame)> present;
-    char sequenceFiles[kMaxSequences][kNameSize];
-    int32_t sequenceCount = 0;
-    TSequence* sequences[kMaxSequences] = {};
-    int32_t currentSequence = 0;
-    // Button1Click opens the music before a display run: 1 opened, 0 failed
-    // (its notice shown), -1 not done; the run's first sequence takes it.
-    int32_t soundOpenedForRun = -1;
 
 private:
-    void Critical(const char* text);
     template <typename Handler>
     void Guarded(Handler&& handler);
+    // Shows a frame on whichever display run is on.
+    void Present(Dc* frame);
     void PresentDirectDraw(Dc* frame);
     void PresentGdi(Dc* frame);
     bool SetDirectDrawMode(int32_t width, int32_t height, int32_t bits);

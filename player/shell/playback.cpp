@@ -1,28 +1,7 @@
-// The playback loop: every sequence from its start to its end against the
-// millisecond clock.
-#include <cmath>
-#include <limits>
-
+// The display runs play through the session's loop; the form gives it the
+// display to present on and the events to deliver.
 #include "platform/display/display_device.h"
-#include "player/sequence/player.h"
-#include "player/sequence/sequence.h"
-#include "player/shell/host_message_box.h"
 #include "player/shell/main_form.h"
-
-namespace {
-
-// elapsed x rate + start, truncated; a rate from a damaged file cannot push
-// the position outside int32.
-int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
-    const double position = static_cast<double>(elapsed) * static_cast<double>(rate) + start;
-    if (!(position < static_cast<double>(std::numeric_limits<int32_t>::max())))
-        return std::numeric_limits<int32_t>::max();
-    if (position < static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(position);
-}
-
-}  // namespace
 
 void TForm1::ProcessMessages() {
     ui->ProcessMessages();
@@ -31,42 +10,19 @@ void TForm1::ProcessMessages() {
     if (windowDisplay) windowDisplay->PumpEvents(keyDown);
 }
 
-void TForm1::PlaySequence() {
-    // A plug-in's notice must not stop the show.
-    const PluginNoticesToStandardError notices;
-    TSequence* sequence = player ? player->sequence : nullptr;
-    const int32_t s = sequence ? sequence->StartPosition() : -1;
-    const int32_t e = sequence ? sequence->EndPosition() : -1;
-    int32_t position = s;
-    playing = 1;
-    if (soundOpenedForRun == 0) {
-        playing = 0;  // no wave device; the notice came before the run
-    } else {
-        StartSound(kMusicFile, kMusicRate, 1);
+void TForm1::Present(Dc* frame) {
+    if (display) {
+        PresentDirectDraw(frame);
+    } else if (windowDisplay) {
+        PresentGdi(frame);
     }
-    soundOpenedForRun = -1;
+}
+
+void TForm1::PlaySequence() {
     ui->SetCursorVisible(false);
     if (display) display->SetCursorVisible(false);
     if (windowDisplay) windowDisplay->SetCursorVisible(false);
-    // The clock starts once the start-up messages are answered: time spent
-    // in a message box is not playback.
-    const uint32_t t0 = clock();
-    while (position < e && playing) {
-        const uint32_t elapsed = clock() - t0;
-        position = PositionAt(elapsed, sequence->rate, s);
-        Dc* frame = player->RenderAt(position);
-        if (present) present(frame);
-        FeedSound();
-        player->sequence->ReleasePassedEffects(position);
-        ProcessMessages();
-    }
-    ++currentSequence;
-    while (currentSequence < sequenceCount) {
-        if (sequences[currentSequence - 1]) sequences[currentSequence - 1]->ShutDownEffects();
-        player->sequence = sequences[currentSequence];
-        LoadSequence(currentSequence);
-        PlaySequence();
-    }
-    StopSound();
-    playing = 0;
+    DisplayDevice* shown = display ? display.get() : windowDisplay.get();
+    session.refreshRate = shown ? shown->RefreshRate() : 0;
+    session.Run(session.currentSequence);
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "dots_settings.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
 #include "plugins/dots/dots_kernel.h"
-#include "plugins/dots/dots_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Dots",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cpu/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define DOTS_X86 1
@@ -314,8 +316,7 @@ void DotsAvx2(const DotsFrame& f) {
 }
 
 bool DotsHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return ProcessorSimd() >= SimdLevel::Avx2;
 }
 
 void DotsSse2(const DotsFrame& f) {
@@ -340,9 +341,15 @@ bool DotsHasAvx2() {
 #endif
 
 void Dots(const DotsFrame& f) {
-    if (DotsHasAvx2()) {
-        DotsAvx2(f);
-    } else {
-        DotsSse2(f);
+    switch (KernelSimd()) {
+        case SimdLevel::Avx2:
+            DotsAvx2(f);
+            break;
+        case SimdLevel::Sse2:
+            DotsSse2(f);
+            break;
+        case SimdLevel::Plain:
+            DotsPlain(f);
+            break;
     }
 }

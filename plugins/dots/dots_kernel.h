@@ -53,5 +53,5 @@ void DotsSse2(const DotsFrame& frame);
 // Only where DotsHasAvx2() holds.
 void DotsAvx2(const DotsFrame& frame);
 bool DotsHasAvx2();
-// The fastest of the above.
+// The form of the kernels' vector level (platform/cpu).
 void Dots(const DotsFrame& frame);

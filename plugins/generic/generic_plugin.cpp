@@ -4,11 +4,11 @@
 #include <new>
 #include <string>
 
+#include "generic_settings.h"
 #include "platform/surface/dc.h"
 #include "platform/ui/message_box.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/generic/generic_settings.h"
 #include "plugins/generic/scene_loader.h"
 #include "plugins/generic/scene_renderer.h"
 

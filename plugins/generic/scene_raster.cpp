@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/cpu/cpu_features.h"
 #include "scene_view.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -61,7 +62,11 @@ namespace {
 class Rasteriser {
 public:
     Rasteriser(RasterContext& context, uint32_t* pixels, uint32_t color, const uint32_t* texture)
-        : ctx_(context), pixels_(pixels), color_(color), texture_(texture) {}
+        : ctx_(context),
+          pixels_(pixels),
+          color_(color),
+          texture_(texture),
+          vectors_(KernelSimd() >= SimdLevel::Sse2) {}
 
     void Fill(const Vertex* const* corners, int count) {
         int firstRow = ctx_.height, lastRow = -1;
@@ -128,13 +133,27 @@ private:
             }
             return;
         }
-        uint32_t address = TexelAddress(uz, vz, rz);
+        if (vectors_) {
+            TexturedSpan<true>(from, to, rz, uz, vz, drz, duz, dvz, depth, out);
+        } else {
+            TexturedSpan<false>(from, to, rz, uz, vz, drz, duz, dvz, depth, out);
+        }
+    }
+
+    template <bool kVectors>
+    void TexturedSpan(int32_t from, int32_t to, float rz, float uz, float vz, float drz, float duz,
+                      float dvz, float* depth, uint32_t* out) {
+        const float sign = ctx_.sign;
+        auto texel = [](float u, float v, float r) {
+            return kVectors ? TexelAddress(u, v, r) : TexelAddressPlain(u, v, r);
+        };
+        uint32_t address = texel(uz, vz, rz);
         for (int32_t x = from; x < to; ++x, rz += drz, uz += duz, vz += dvz) {
             const float value = sign * rz;
             if (sign > 0 ? value >= depth[x] : value < depth[x]) {
                 depth[x] = value;
                 out[x] = texture_[address];
-                address = TexelAddress(uz, vz, rz);
+                address = texel(uz, vz, rz);
             }
         }
     }
@@ -143,6 +162,7 @@ private:
     uint32_t* pixels_;
     uint32_t color_;
     const uint32_t* texture_;
+    bool vectors_;  // the kernels' level has SSE2
 };
 
 uint32_t FloatBits(float f) {
@@ -152,10 +172,13 @@ uint32_t FloatBits(float f) {
 }
 
 // Byte-wise a + b, each byte saturating at 255.
-uint32_t AddSaturated(uint32_t a, uint32_t b) {
+uint32_t AddSaturated(uint32_t a, uint32_t b, bool vectors) {
 #if SCENE_X86
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(
-        _mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+    if (vectors)
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(
+            _mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)))));
+#else
+    (void)vectors;
 #endif
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -245,6 +268,7 @@ void DrawGlow(const RasterContext& ctx, uint32_t* pixels, const Light& light) {
     const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + size, ctx.width);
     const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + size, ctx.height);
     const uint32_t limit = FloatBits(ctx.sign * light.rz);
+    const bool vectors = KernelSimd() >= SimdLevel::Sse2;
     for (int64_t y = y0; y < y1; ++y) {
         const int64_t gy = ((y - top) * step) >> 8;
         const uint32_t* glowRow = glow + std::min<int64_t>(gy, 255) * 256;
@@ -253,7 +277,7 @@ void DrawGlow(const RasterContext& ctx, uint32_t* pixels, const Light& light) {
             if (FloatBits(ctx.depth[rowStart + x]) > limit) continue;
             const int64_t gx = ((x - left) * step) >> 8;
             pixels[rowStart + x] =
-                AddSaturated(pixels[rowStart + x], glowRow[std::min<int64_t>(gx, 255)]);
+                AddSaturated(pixels[rowStart + x], glowRow[std::min<int64_t>(gx, 255)], vectors);
         }
     }
 }

@@ -1,9 +1,9 @@
 // Outline: vertical differences of every colour byte, plus the distance of
 // blue and red from the pixel's own green.
+#include "outlines_settings.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
 #include "plugins/outlines/outlines_kernel.h"
-#include "plugins/outlines/outlines_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Outline", "Filter", PLUGIN_KIND_EFFECT, sizeof(OutlinesSettings),
@@ -39,7 +39,8 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
     const Frame frame = FrameOf(params);
     if (!input || !output || !frame) return 1;
     // The vector loops give the table's bytes without reading it.
-    Outlines(input, output, static_cast<size_t>(frame.width), static_cast<size_t>(frame.height));
+    Outlines(input, output, static_cast<size_t>(frame.width), static_cast<size_t>(frame.height),
+             diff);
     return 1;
 }
 

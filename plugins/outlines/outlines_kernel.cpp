@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cpu/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define OUTLINES_X86 1
@@ -104,8 +106,7 @@ __attribute__((target("avx2"))) void OutlinesAvx2(const uint32_t* input, uint32_
 }
 
 bool OutlinesHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return ProcessorSimd() >= SimdLevel::Avx2;
 }
 
 #else  // no x86 vectors: the direct loop stands in
@@ -122,10 +123,17 @@ bool OutlinesHasAvx2() {
 
 #endif
 
-void Outlines(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
-    if (OutlinesHasAvx2()) {
-        OutlinesAvx2(input, output, width, height);
-    } else {
-        OutlinesSse2(input, output, width, height);
+void Outlines(const uint32_t* input, uint32_t* output, size_t width, size_t height,
+              const uint8_t* diffTable) {
+    switch (KernelSimd()) {
+        case SimdLevel::Avx2:
+            OutlinesAvx2(input, output, width, height);
+            break;
+        case SimdLevel::Sse2:
+            OutlinesSse2(input, output, width, height);
+            break;
+        case SimdLevel::Plain:
+            OutlinesPlain(input, output, width, height, diffTable);
+            break;
     }
 }

@@ -18,5 +18,6 @@ void OutlinesSse2(const uint32_t* input, uint32_t* output, size_t width, size_t 
 void OutlinesAvx2(const uint32_t* input, uint32_t* output, size_t width, size_t height);
 bool OutlinesHasAvx2();
 
-// The fastest vector form the processor runs.
-void Outlines(const uint32_t* input, uint32_t* output, size_t width, size_t height);
+// The form of the kernels' vector level (the table serves the plain one).
+void Outlines(const uint32_t* input, uint32_t* output, size_t width, size_t height,
+              const uint8_t* diffTable);

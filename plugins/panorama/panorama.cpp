@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "panorama_settings.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/panorama/panorama_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Scrolling Picture",

@@ -5,7 +5,7 @@
 
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/rampwipe/rampwipe_settings.h"
+#include "rampwipe_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Ramp Wipe", "Fader", PLUGIN_KIND_FADER, sizeof(RampWipeSettings),

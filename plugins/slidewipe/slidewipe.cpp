@@ -6,7 +6,7 @@
 
 #include "platform/surface/dc.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/slidewipe/slidewipe_settings.h"
+#include "slidewipe_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Slidewipe", "Fader", PLUGIN_KIND_FADER, sizeof(SlideWipeSettings),

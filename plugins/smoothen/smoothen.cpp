@@ -2,7 +2,7 @@
 #include "platform/ui/message_box.h"
 #include "plugins/common/plugin_frame.h"
 #include "plugins/smoothen/smoothen_kernel.h"
-#include "plugins/smoothen/smoothen_settings.h"
+#include "smoothen_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Blur 2x2",

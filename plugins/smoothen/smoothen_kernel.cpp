@@ -1,5 +1,7 @@
 #include "plugins/smoothen/smoothen_kernel.h"
 
+#include "platform/cpu/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define SMOOTHEN_X86 1
@@ -89,8 +91,7 @@ __attribute__((target("avx2"))) void SmoothenAvx2(const uint32_t* input, uint32_
 }
 
 bool SmoothenHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return ProcessorSimd() >= SimdLevel::Avx2;
 }
 
 #else  // no x86 vectors: the plain loop stands in
@@ -108,9 +109,15 @@ bool SmoothenHasAvx2() {
 #endif
 
 void Smoothen(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
-    if (SmoothenHasAvx2()) {
-        SmoothenAvx2(input, output, width, height);
-    } else {
-        SmoothenSse2(input, output, width, height);
+    switch (KernelSimd()) {
+        case SimdLevel::Avx2:
+            SmoothenAvx2(input, output, width, height);
+            break;
+        case SimdLevel::Sse2:
+            SmoothenSse2(input, output, width, height);
+            break;
+        case SimdLevel::Plain:
+            SmoothenPlain(input, output, width, height);
+            break;
     }
 }

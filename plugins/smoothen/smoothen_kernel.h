@@ -17,5 +17,5 @@ void SmoothenSse2(const uint32_t* input, uint32_t* output, size_t width, size_t 
 void SmoothenAvx2(const uint32_t* input, uint32_t* output, size_t width, size_t height);
 bool SmoothenHasAvx2();
 
-// The fastest of the above that the processor runs.
+// The form of the kernels' vector level (platform/cpu).
 void Smoothen(const uint32_t* input, uint32_t* output, size_t width, size_t height);

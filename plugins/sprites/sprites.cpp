@@ -7,7 +7,7 @@
 #include "platform/surface/dc.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/sprites/sprites_settings.h"
+#include "sprites_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Sprites",

@@ -5,7 +5,7 @@
 #include "platform/surface/dc.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
-#include "plugins/static/static_settings.h"
+#include "static_settings.h"
 
 const PluginDescription kPluginDescription = {
     "Static Background",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audiodec/audiodec.h"
+#include "audiodec/stream_scan.h"
 
 struct AudiodecLibrary {
     void* handle = nullptr;
@@ -72,4 +73,9 @@ inline std::string WriteTempFile(const std::string& name, const std::vector<uint
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+// The frames the library plays of a file, by its own stream scan.
+inline std::vector<audiodec::FrameInfo> Frames(const std::vector<uint8_t>& file) {
+    return audiodec::ScanStream(file.data(), file.size());
 }

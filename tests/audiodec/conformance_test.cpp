@@ -8,7 +8,6 @@
 #include <iostream>
 
 #include "audiodec_library.h"
-#include "tools/cwtool/frame_walker.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ TEST_P(Conformance, MatchesReference) {
 
     const std::vector<uint8_t> stream = ReadFileBytes(bit);
     const std::vector<uint8_t> refBytes = ReadFileBytes(dir + "/" + name + ".pcm");
-    const std::vector<walker::Header> frames = walker::Walk(stream);
+    const std::vector<audiodec::FrameInfo> frames = Frames(stream);
     ASSERT_FALSE(frames.empty());
     size_t pairs = 0;
     for (const auto& f : frames) pairs += static_cast<size_t>(f.pairs);
@@ -68,7 +67,7 @@ TEST_P(Conformance, MatchesReference) {
     size_t pairsCompared = 0;
     size_t r = 0;
     size_t i = 0;
-    for (const walker::Header& frame : frames) {
+    for (const audiodec::FrameInfo& frame : frames) {
         const size_t channels = static_cast<size_t>(frame.channels);
         for (int k = 0; k < frame.pairs && r + channels <= refCount; ++k, ++i, r += channels) {
             for (size_t ch = 0; ch < channels; ++ch) {

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "audiodec_library.h"
-#include "tools/cwtool/frame_walker.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(CwtoolDecode, WritesTheWholeStreamAsWav) {
     if (!std::filesystem::exists(CWTOOL_PATH))
         GTEST_SKIP() << "cwtool not built at " << CWTOOL_PATH;
     size_t pairs = 0;
-    for (const auto& f : walker::Walk(ReadFileBytes(STEREO_STREAM)))
+    for (const auto& f : Frames(ReadFileBytes(STEREO_STREAM)))
         pairs += static_cast<size_t>(f.pairs);
 
     for (const DecodeCase c :

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "audiodec_library.h"
-#include "tools/cwtool/frame_walker.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ TEST_P(AgainstFfmpeg, Matches) {
     const std::vector<uint8_t> refBytes = ReadFileBytes(raw);
     std::remove(raw.c_str());
 
-    const std::vector<walker::Header> frames = walker::Walk(ReadFileBytes(stream));
+    const std::vector<audiodec::FrameInfo> frames = Frames(ReadFileBytes(stream));
     ASSERT_FALSE(frames.empty());
     size_t pairs = 0;
     for (const auto& f : frames) pairs += static_cast<size_t>(f.pairs);

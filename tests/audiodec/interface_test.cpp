@@ -4,16 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "audiodec_library.h"
-#include "tools/cwtool/frame_walker.h"
 
 namespace {
 
 size_t StreamPairs(const std::string& path) {
     size_t pairs = 0;
-    for (const auto& f : walker::Walk(ReadFileBytes(path))) pairs += static_cast<size_t>(f.pairs);
+    for (const auto& f : Frames(ReadFileBytes(path))) pairs += static_cast<size_t>(f.pairs);
     return pairs;
 }
 
@@ -208,8 +208,8 @@ TEST(AudiodecInterface, SecondInitPlaysTheSecondFileFromItsStart) {
 TEST(AudiodecInterface, StereoAfterMonoStartsTheRightChannelAfresh) {
     const std::vector<uint8_t> joint = ReadFileBytes(JOINT_STREAM);
     const std::vector<uint8_t> mono = ReadFileBytes(MONO_FADE_STREAM);
-    ASSERT_EQ(walker::Walk(mono).at(0).channels, 1);
-    const std::vector<walker::Header> jointFrames = walker::Walk(joint);
+    ASSERT_EQ(Frames(mono).at(0).channels, 1);
+    const std::vector<audiodec::FrameInfo> jointFrames = Frames(joint);
     size_t cut = 0, cutPairs = 0;
     for (size_t i = 0; i < jointFrames.size() / 2; ++i) {
         cut += static_cast<size_t>(jointFrames[i].FrameBytes());
@@ -234,7 +234,7 @@ TEST(AudiodecInterface, StereoAfterMonoStartsTheRightChannelAfresh) {
 }
 
 TEST(AudiodecInterface, LsfStreamDecodesHalfLengthFrames) {
-    const std::vector<walker::Header> frames = walker::Walk(ReadFileBytes(LSF_STREAM));
+    const std::vector<audiodec::FrameInfo> frames = Frames(ReadFileBytes(LSF_STREAM));
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0].pairs, 576);
     AudiodecLibrary lib;
@@ -262,7 +262,7 @@ TEST(AudiodecInterface, FailedOpenAndOversizedFilesAreRefused) {
 // Decorations and damage: the decoded audio must match the clean file's.
 TEST(AudiodecInterface, TagsAndJunkArePassedOver) {
     const std::vector<uint8_t> clean = ReadFileBytes(STEREO_STREAM);
-    const std::vector<walker::Header> frames = walker::Walk(clean);
+    const std::vector<audiodec::FrameInfo> frames = Frames(clean);
     ASSERT_GT(frames.size(), 20u);
     const std::vector<int16_t> expected = DecodeFresh(STEREO_STREAM);
 

@@ -11,6 +11,7 @@
 #include "audiodec/huffman.h"
 #include "audiodec/huffman_codes.h"
 #include "audiodec/layer3.h"
+#include "audiodec/stream_scan.h"
 #include "audiodec/synthesis.h"
 
 namespace audiodec {
@@ -277,6 +278,67 @@ TEST(AudiodecPublicHeader, RateStepsByOutputRate) {
         EXPECT_EQ(r.factor, c.factor) << c.rate;
         EXPECT_EQ(r.step, c.step) << c.rate;
     }
+}
+
+}  // namespace
+}  // namespace audiodec
+
+namespace audiodec {
+namespace {
+
+// MPEG-1 Layer III, 128 kbit/s, 44.1 kHz (417 bytes), or MPEG-2 Layer III,
+// 128 kbit/s, 22.05 kHz (417 bytes): a header and zeros.
+std::vector<uint8_t> Frame(bool mpeg2 = false) {
+    std::vector<uint8_t> f(417, 0);
+    f[0] = 0xFF;
+    f[1] = mpeg2 ? 0xF3 : 0xFB;
+    f[2] = mpeg2 ? 0xC0 : 0x90;
+    return f;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(AudiodecStreamScan, FindsTheFramesOfTheFirstStreamBetweenTags) {
+    std::vector<uint8_t> id3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 20};
+    id3.resize(30, 0xFF);  // a tag body that looks like sync
+    std::vector<uint8_t> tag = {'T', 'A', 'G'};
+    tag.resize(128, 0);
+    const std::vector<uint8_t> a = Frame(), b = Frame(true), junk = {0x00, 0xFF, 0x12, 0xFF};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        size_t frames;
+    };
+    const Case cases[] = {
+        {"tags at both ends", Join({id3, a, a, a, tag, a}), 3},
+        {"junk before the first frame", Join({junk, a, a, a}), 3},
+        {"a frame of another stream is passed over", Join({a, a, b, a, a}), 4},
+        {"the first frame sets the stream", Join({b, b, a, b}), 3},
+        {"nothing but a tag", Join({id3}), 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<FrameInfo> frames = ScanStream(c.file.data(), c.file.size());
+        EXPECT_EQ(frames.size(), c.frames) << c.name;
+    }
+}
+
+TEST(AudiodecStreamScan, OutputPairsFollowTheRateReduction) {
+    const std::vector<uint8_t> file = Join({Frame(), Frame(), Frame(), Frame()});
+    const std::vector<FrameInfo> frames = ScanStream(file.data(), file.size());
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(OutputPairs(frames, 44100), 4608u);
+    EXPECT_EQ(OutputPairs(frames, 48000), 4608u);  // nothing dropped above the stream's rate
+    EXPECT_EQ(OutputPairs(frames, 22050), 2304u);  // half-rate synthesis
+    EXPECT_EQ(OutputPairs(frames, 11025), 1152u);
+    // Dropping one item in about 2.65 at 32 kHz: what ReduceRate keeps.
+    int phase = 0, kept = 0;
+    for (int i = 0; i < 4; ++i) kept += ReduceRate(1152, 24780, &phase, [](int) {});
+    EXPECT_EQ(OutputPairs(frames, 32000), static_cast<size_t>(kept));
+    EXPECT_NEAR(static_cast<double>(kept), 4608 * 32000.0 / 44100, 4);
 }
 
 }  // namespace

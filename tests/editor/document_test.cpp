@@ -210,35 +210,58 @@ TEST_F(DocumentTest, ADamagedFileShowsWhatWasReadAndIsNotReplacedSilently) {
     EXPECT_EQ(boxes_.entries,
               (std::vector<Entry>{{"Error: Plugin not found.", "Missing", MB_ICONEXCLAMATION}}));
     EXPECT_EQ(doc.Sequence()->firstTrack->effectCount, 1);
-    EXPECT_EQ(doc.Path(), PathOf("damaged.cws"));
+    // A recovered copy: no file of its own, changed until it is saved.
+    EXPECT_EQ(doc.Path(), "");
+    EXPECT_EQ(doc.RecoveredFrom(), PathOf("damaged.cws"));
     EXPECT_FALSE(doc.Complete());
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_EQ(doc.Title(), "CWEditor - recovered from " + PathOf("damaged.cws") + " *");
+    EXPECT_EQ(doc.Save(), 0);
     boxes_.answer = IDNO;
-    EXPECT_EQ(doc.Save(), 2);
+    EXPECT_EQ(doc.SaveAs(PathOf("damaged.cws"), true), 2);
     EXPECT_EQ(boxes_.entries.back().text, "File already exists. Overwrite?");
     EXPECT_EQ(ReadBytes(PathOf("damaged.cws")), bytes);
 
-    // Not a sequence at all; a file that is not there leaves the document.
+    // Not a sequence at all, or not there: nothing to recover, the document
+    // stays as it was.
     std::ofstream(PathOf("noise.cwk")) << "not a block file at all";
+    TSequence* recovered = doc.Sequence();
     EXPECT_FALSE(doc.Open(PathOf("noise.cwk")));
     EXPECT_EQ(boxes_.entries.back().text,
               "Did not find header block. This does not seem to be a valid Candlewheel file.");
-    EXPECT_EQ(doc.Sequence()->trackCount, 4);
+    EXPECT_EQ(doc.Sequence(), recovered);
     EXPECT_FALSE(doc.Open(PathOf("absent.cwk")));
     EXPECT_EQ(boxes_.entries.back(),
               (Entry{"Could not open " + PathOf("absent.cwk") + ".", "Open", MB_ICONEXCLAMATION}));
-    EXPECT_EQ(doc.Path(), PathOf("noise.cwk"));
+    EXPECT_EQ(doc.RecoveredFrom(), PathOf("damaged.cws"));
+
+    // Saved under a new name, it is a document of that file.
+    EXPECT_EQ(doc.SaveAs(PathOf("rescued.cws"), false), 1);
+    EXPECT_EQ(doc.Path(), PathOf("rescued.cws"));
+    EXPECT_TRUE(doc.Complete());
+    EXPECT_FALSE(doc.Modified());
 }
 
-TEST_F(DocumentTest, RefusedTextShowsWhereAndKeepsWhatWasRead) {
-    std::ofstream(PathOf("bad.toml")) << "version = 4\nrate = 0.0625\ntracks = 4\n"
-                                         "[[track]]\n[[track.effect]]\nplugin = 'Nobody'\n"
-                                         "start = 0\nend = 10\n";
+TEST_F(DocumentTest, TextWithAMistakeIsNotOpenedAndTheDocumentStays) {
     EditorDocument doc(&manager_, nullptr, nullptr);
+    ASSERT_TRUE(doc.Open(PathOf("rot.cwk")));
+    TSequence* before = doc.Sequence();
+    const std::string timeline = Describe(*before);
+    std::ofstream(PathOf("bad.toml")) << "version = 4\nrate = 0.0625\ntracks = 4\n"
+                                         "[[track]]\n[[track.effect]]\nplugin = 'Static "
+                                         "Background'\nstart = 0\nend = 10\nopacity = 999\n";
+    const std::string bytes = ReadBytes(PathOf("bad.toml"));
     EXPECT_FALSE(doc.Open(PathOf("bad.toml")));
     ASSERT_EQ(boxes_.entries.size(), 1u);
-    EXPECT_NE(boxes_.entries[0].text.find("bad.toml"), std::string::npos);
+    EXPECT_EQ(
+        boxes_.entries[0].text,
+        PathOf("bad.toml") + ":9: opacity: 999 is outside 0 to 255\nThe file was not opened.");
     EXPECT_EQ(boxes_.entries[0].caption, "Open");
-    EXPECT_EQ(doc.Sequence()->trackCount, 4);
+    EXPECT_EQ(doc.Sequence(), before);
+    EXPECT_EQ(Describe(*doc.Sequence()), timeline);
+    EXPECT_EQ(doc.Path(), PathOf("rot.cwk"));
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_EQ(ReadBytes(PathOf("bad.toml")), bytes);
 }
 
 }  // namespace
@@ -275,11 +298,9 @@ TEST_F(DocumentTest, DamagedCopiesOfTheProductionNeverBreakTheDocument) {
         s->Check(lines);
         EXPECT_EQ(lines.front(), "Checking sequence. ");
         // Still editable and savable under another name.
-        doc.Change([s] {
-            s->InsertEffectAt(10, 10, 0, nullptr);
-            return true;
-        });
-        EXPECT_TRUE(doc.Undo());
+        const bool inserted =
+            doc.Change([s] { return s->InsertEffectAt(10, 10, 0, nullptr) == 3; });
+        EXPECT_EQ(doc.Undo(), inserted);
         EXPECT_NE(doc.SaveAs(PathOf("rescued.cws"), true), 0);
     }
 }

@@ -24,75 +24,11 @@
 #include "player/sequence/block_file.h"
 #include "player/sequence/sequence.h"
 #include "player/sequence/text/settings_schema.h"
+#include "tests/editor/editor_events.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Mouse and keys as FLTK hands them to a window.
-class Events {
-public:
-    explicit Events(Fl_Window* window) : window_(window) {}
-
-    void Mouse(int event, int x, int y, int button = FL_LEFT_MOUSE, int state = 0) {
-        Fl::e_x = x;
-        Fl::e_y = y;
-        Fl::e_x_root = window_->x_root() + x;
-        Fl::e_y_root = window_->y_root() + y;
-        Fl::e_keysym = FL_Button + button;
-        const int held = button == FL_LEFT_MOUSE     ? FL_BUTTON1
-                         : button == FL_MIDDLE_MOUSE ? FL_BUTTON2
-                                                     : FL_BUTTON3;
-        Fl::e_state = state | (event == FL_RELEASE || event == FL_MOVE ? 0 : held);
-        Fl::e_is_click = 0;
-        Fl::e_clicks = 0;
-        Fl::handle(event, window_);
-    }
-    void Click(int x, int y, int button = FL_LEFT_MOUSE) {
-        Mouse(FL_MOVE, x, y);
-        Mouse(FL_PUSH, x, y, button);
-        Mouse(FL_RELEASE, x, y, button);
-    }
-    void Drag(int x0, int y0, int x1, int y1) {
-        Mouse(FL_MOVE, x0, y0);
-        Mouse(FL_PUSH, x0, y0);
-        for (int step = 1; step <= 4; ++step)
-            Mouse(FL_DRAG, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4);
-        Mouse(FL_RELEASE, x1, y1);
-    }
-    void Shortcut(int key, int state) {
-        Fl::e_keysym = key;
-        Fl::e_state = state;
-        static char none[] = "";
-        Fl::e_text = none;
-        Fl::e_length = 0;
-        Fl::handle(FL_KEYBOARD, window_);
-    }
-    // Typed into the focused widget, then Enter.
-    void Type(const std::string& text) {
-        static char letter[2] = {0, 0};
-        for (char c : text) {
-            letter[0] = c;
-            Fl::e_keysym = static_cast<unsigned char>(c);
-            Fl::e_state = 0;
-            Fl::e_text = letter;
-            Fl::e_length = 1;
-            Fl::handle(FL_KEYBOARD, window_);
-        }
-        static char enter[] = "\r";
-        Fl::e_keysym = FL_Enter;
-        Fl::e_text = enter;
-        Fl::e_length = 1;
-        Fl::handle(FL_KEYBOARD, window_);
-    }
-
-private:
-    Fl_Window* window_;
-};
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) Fl::wait(0.01);
-}
 
 int PluginNumber(TPluginManager& manager, const char* name) {
     for (int i = 0; i < manager.count; ++i)
@@ -107,44 +43,7 @@ uint32_t ColourWord(TEffect* e, const SettingsSchema& schema) {
     return v;
 }
 
-class EditorSessionTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!FltkLauncherUi::DisplayAvailable())
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
-        // The production names its files as seen from the player's folder.
-        previous_ = fs::current_path();
-        fs::current_path(PLAYER_DIR);
-        dir_ = fs::path(testing::TempDir()) / "editor_session";
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy_file(FIXTURE_FILE, dir_ / "rot.cwk");
-        boxes_.answer = IDYES;
-    }
-    void TearDown() override {
-        if (!previous_.empty()) fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-
-    EditorOptions Options() {
-        EditorOptions options;
-        options.pluginPrefix = PLUGIN_DIR;
-        options.dialogs = &boxes_;
-        return options;
-    }
-    // Shows the window with the copy of the production in it.
-    bool ShowAndOpen(EditorWindow& editor) {
-        editor.Show();
-        Settle();
-        const bool opened = editor.Open((dir_ / "rot.cwk").string());
-        Settle();
-        return opened;
-    }
-
-    fs::path previous_;
-    fs::path dir_;
-    RecordingMessageBoxes boxes_;
-};
+using EditorSessionTest = EditorWindowTest;
 
 TEST_F(EditorSessionTest, InsertDragSetUndoRedoSaveAndLoadBack) {
     EditorWindow editor(Options());
@@ -191,7 +90,7 @@ TEST_F(EditorSessionTest, InsertDragSetUndoRedoSaveAndLoadBack) {
     auto* colour = static_cast<Fl_Input*>(editor.Properties().Editor("color"));
     ASSERT_NE(colour, nullptr);
     const uint32_t colourBefore = ColourWord(added, schema);
-    Fl::focus(colour);
+    events.Click(colour->x() + 5, colour->y() + 5);
     colour->position(0, colour->size());
     events.Type("#00FF80");
     EXPECT_EQ(ColourWord(added, schema), 0x80FF00u);  // stored 0x00BBGGRR
@@ -303,6 +202,40 @@ TEST_F(EditorSessionTest, RightClickMenuAndScrubbing) {
     editor.Check();
     EXPECT_EQ(editor.Log().Line(0), "Track ok.");
     EXPECT_EQ(editor.Log().Line(4), "Checking sequence. ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorSessionTest, PlayRunsThePlayersLoopToTheEndAndPauseHoldsThePlayhead) {
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor));
+    TSequence* s = editor.Sequence();
+    const int32_t end = s->EndPosition();
+    const auto units = [s](double milliseconds) {
+        return static_cast<int32_t>(s->rate * milliseconds);
+    };
+    // Paused a while in: the playhead stays where play was.
+    editor.SetPlayhead(end - units(2000));
+    editor.PlayPause();
+    ASSERT_TRUE(editor.Playing());
+    for (int i = 0; i < 30; ++i) Fl::wait(0.01);
+    editor.PlayPause();
+    EXPECT_FALSE(editor.Playing());
+    const int32_t paused = editor.Playhead();
+    EXPECT_GT(paused, end - units(2000));
+    EXPECT_LT(paused, end);
+    Settle();
+    EXPECT_EQ(editor.Playhead(), paused);
+    // Played to the end: the playhead rests there and play is over.
+    editor.SetPlayhead(end - units(300));
+    const int64_t before = editor.FramesRendered();
+    editor.PlayPause();
+    for (int i = 0; i < 500 && editor.Playing(); ++i) Fl::wait(0.01);
+    EXPECT_FALSE(editor.Playing());
+    EXPECT_EQ(editor.Playhead(), end);
+    EXPECT_GT(editor.FramesRendered() - before, 3);
 }
 
 }  // namespace

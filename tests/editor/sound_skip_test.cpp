@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/message_box.h"
-#include "player/shell/sound_host.h"
+#include "player/sound/sound_host.h"
 #include "tests/shell/fake_devices.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ui/message_box.h"
@@ -115,6 +116,63 @@ TEST(SequenceModel, ReleasePassedEffectsKeepsCurrentAndPrevious) {
     // Between effects nothing is released.
     t.sequence.ReleasePassedEffects(40);
     EXPECT_EQ(doneCalls.size(), 1u);
+}
+
+// The look-ups start from the effect last found: in any order of positions,
+// and after the effect it remembers is removed, they give what a walk from
+// the head gives.
+TEST(SequenceModel, LookUpsFromAnyPreviousPlaceMatchAWalkFromTheHead) {
+    Timeline t;
+    std::vector<TEffect*> effects;
+    for (int32_t i = 0; i < 50; ++i) effects.push_back(t.Add(t.First(), i * 10, i * 10 + 6));
+    auto walkAt = [&](int32_t p) -> TEffect* {
+        for (TEffect* e = t.First()->firstEffect; e && e->start <= p; e = e->next)
+            if (p <= e->end) return e;
+        return nullptr;
+    };
+    auto walkBefore = [&](int32_t p) {
+        TEffect* before = nullptr;
+        for (TEffect* e = t.First()->firstEffect; e && e->start <= p; e = e->next) before = e;
+        return before;
+    };
+    uint32_t state = 7;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const int32_t p = static_cast<int32_t>(state >> 8) % 540 - 20;
+        ASSERT_EQ(t.First()->EffectAt(p), walkAt(p)) << p;
+        ASSERT_EQ(t.First()->EffectBefore(p), walkBefore(p)) << p;
+        if (i == 1000) effects[25]->Remove();  // the one just found, perhaps
+    }
+}
+
+// Released effects are remembered: going on walks back only to where the last
+// call stopped, and coming back before that point walks back to the head.
+TEST(SequenceModel, ReleasePassedEffectsAfterScrubbingBackAndForth) {
+    Timeline t;
+    std::vector<TEffect*> effects;
+    for (int32_t i = 0; i < 8; ++i)
+        effects.push_back(t.Add(t.First(), i * 10, i * 10 + 9, &t.effectPlugin));
+    auto show = [&](int32_t index) {
+        // What a frame does: the effect under the position and its neighbours.
+        for (int32_t i = std::max(index - 1, 0); i <= std::min(index + 1, 7); ++i)
+            effects[static_cast<size_t>(i)]->initialised = 1;
+        t.sequence.ReleasePassedEffects(index * 10 + 5);
+    };
+    auto live = [&] {
+        std::vector<int32_t> on;
+        for (int32_t i = 0; i < 8; ++i)
+            if (effects[static_cast<size_t>(i)]->initialised) on.push_back(i);
+        return on;
+    };
+    show(6);
+    EXPECT_EQ(live(), (std::vector<int32_t>{5, 6, 7}));
+    show(2);  // back: the later ones stay, as the walk goes backwards only
+    EXPECT_EQ(live(), (std::vector<int32_t>{1, 2, 3, 5, 6, 7}));
+    show(5);
+    EXPECT_EQ(live(), (std::vector<int32_t>{4, 5, 6, 7}));
+    show(1);
+    show(7);
+    EXPECT_EQ(live(), (std::vector<int32_t>{6, 7}));
 }
 
 TEST(SequenceModel, ShutDownEffectsReleasesEveryInstance) {

@@ -368,6 +368,42 @@ TEST_F(TimelineEditingTest, InsertTimeStretchesOrMovesOnEveryTrack) {
     EXPECT_FALSE(sequence_.InsertTime(20, 0));
 }
 
+// In units, checked: inserting moves later effects exactly; taking time away
+// only takes time no effect covers on any track; what cannot be done changes
+// nothing and says why.
+TEST_F(TimelineEditingTest, TimeInUnitsTakesOnlyFreeTimeAndRefusesTheImpossible) {
+    TEffect* a = Add(1, 0, 999);
+    TEffect* b = Add(1, 2000, 2999);
+    TEffect* c = Add(2, 1500, 1599);
+    std::string why;
+    EXPECT_TRUE(sequence_.InsertTimeAt(1200, 240, &why));
+    EXPECT_EQ(Range(b), std::make_pair(2240, 3239));
+    EXPECT_EQ(Range(c), std::make_pair(1740, 1839));
+    EXPECT_EQ(Range(a), std::make_pair(0, 999));
+    // Free at 1200: 540 units on track 2, 1040 on track 1.
+    EXPECT_FALSE(sequence_.InsertTimeAt(1200, -541, &why));
+    EXPECT_EQ(why,
+              "Only 540 units are free at position 1200 on track 2; 541 cannot be taken away.");
+    EXPECT_EQ(Range(c), std::make_pair(1740, 1839));
+    EXPECT_TRUE(sequence_.InsertTimeAt(1200, -540, &why));
+    EXPECT_EQ(Range(c), std::make_pair(1200, 1299));
+    EXPECT_EQ(Range(b), std::make_pair(1700, 2699));
+    EXPECT_FALSE(sequence_.InsertTimeAt(500, -1, &why));  // a covers it
+    EXPECT_FALSE(sequence_.InsertTimeAt(500, int64_t{1} << 31, &why));
+    EXPECT_FALSE(sequence_.InsertTimeAt(500, 2147483647 - 2000, &why));
+    EXPECT_EQ(why, "Track 1 would run past the last position there is (2147483647).");
+    EXPECT_EQ(Range(b), std::make_pair(1700, 2699));
+
+    // The rest of a track moves back only into the time free before it.
+    EXPECT_FALSE(sequence_.ShiftTrackFrom(a->track, 500, -701, &why));
+    EXPECT_EQ(why,
+              "Only 700 units are free before the effects to shift; they cannot move back by 701.");
+    EXPECT_TRUE(sequence_.ShiftTrackFrom(a->track, 500, -700, &why));
+    EXPECT_EQ(Range(b), std::make_pair(1000, 1999));
+    EXPECT_FALSE(sequence_.ShiftTrackFrom(a->track, 1500, 10, &why));
+    EXPECT_EQ(why, "There is no effect after that position on the track.");
+}
+
 TEST_F(TimelineEditingTest, CheckReportsBrokenNextLinks) {
     Strings lines;
     sequence_.Check(lines);

@@ -66,6 +66,8 @@ cmp -s "$out/a.mp4" "$out/b.mp4" || fail "two captures differ"
 summary=$(grep "^Wrote $out/a.mp4: [0-9:.]* ([0-9]* frames at 30 fps, 320 x 240) in " \
     "$out/a.txt") || fail "summary: $(cat "$out/a.txt")"
 expected=$(echo "$summary" | sed 's/.*(\([0-9]*\) frames.*/\1/')
+grep -q "^Frame times: $expected frames composed, median [0-9.]* ms, 99th percentile [0-9.]* ms, worst [0-9.]* ms; [0-9]* would be late for a 60 Hz refresh (over 16.7 ms); slowest at position [0-9]* " \
+    "$out/a.txt" || fail "frame times: $(cat "$out/a.txt")"
 # Not a terminal: a plain line at every tenth.
 [ "$(grep -c ' frames .* fps ' "$out/a.txt")" -eq 11 ] || fail "progress: $(cat "$out/a.txt")"
 probe=$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate,channels \

@@ -1,5 +1,5 @@
 // What the capture prints while it runs and at its end.
-#include "player/shell/capture_progress.h"
+#include "player/capture/capture_progress.h"
 
 #include <gtest/gtest.h>
 

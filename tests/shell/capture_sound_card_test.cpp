@@ -1,12 +1,12 @@
 // The capture's wave device: the sound host's ring drains and fills on it as
 // on a sound card, and the track gets exactly what was played.
-#include "player/shell/capture_sound_card.h"
+#include "platform/wave/capture_sound_card.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/dynlib/dynlib.h"
-#include "player/shell/sound_host.h"
-#include "player/shell/virtual_clock.h"
+#include "player/capture/virtual_clock.h"
+#include "player/sound/sound_host.h"
 
 namespace {
 
@@ -56,6 +56,9 @@ TEST(CaptureSoundCardTest, TheRingStaysFullAndTheTrackGetsTheBuffersInOrder) {
         ASSERT_EQ(host.buffersQueued, 64) << n;
     }
     ASSERT_EQ(track.samples.size(), 2u * 1800 * 735);
+    // The card knows exactly what was heard: 30 seconds of music.
+    ASSERT_TRUE(host.HeardMilliseconds().has_value());
+    EXPECT_DOUBLE_EQ(*host.HeardMilliseconds(), 30000);
     // The fake library fills call c's buffer with the bytes c, c + 1, ...
     const auto* bytes = reinterpret_cast<const uint8_t*>(track.samples.data());
     for (size_t i = 0; i < track.samples.size() * 2; ++i) {
@@ -92,8 +95,14 @@ TEST(CaptureSoundCardTest, PausedOrEmptyItPlaysSilenceAndKeepsItsBuffers) {
     device->Restart();
     card.PlayUntil(250);  // 150 of the buffer's 200 sample frames
     EXPECT_EQ(done, 0);
+    WavePosition position;
+    ASSERT_TRUE(device->GetPosition(&position));
+    EXPECT_EQ(position.consumed, 150u);
+    EXPECT_EQ(position.held, 0u);
     card.PlayUntil(350);  // the rest of it, then 50 of silence
     EXPECT_EQ(done, 1);
+    ASSERT_TRUE(device->GetPosition(&position));
+    EXPECT_EQ(position.Heard(), 200u);  // silence is no music
     EXPECT_TRUE(header.flags & WHDR_DONE);
     ASSERT_EQ(track.samples.size(), 2u * 350);
     for (size_t i = 0; i < track.samples.size(); ++i)

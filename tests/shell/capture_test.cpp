@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "form_fixture.h"
-#include "player/shell/capture_run.h"
+#include "player/capture/capture_run.h"
 #include "plugins/static/static_settings.h"
+#include "run_tree_fixture.h"
 #include "tests/plugins/test_pictures.h"
 #include "video_probe.h"
 
@@ -65,10 +65,10 @@ std::vector<int16_t> Music(const fs::path& folder, size_t sampleFrames) {
     return pcm;
 }
 
-class CaptureTest : public FormFixture {
+class CaptureTest : public RunTreeFixture {
 protected:
     void SetUp() override {
-        FormFixture::SetUp();
+        RunTreeFixture::SetUp();
         fs::create_symlink(std::string(PLUGIN_DIR) + "static.so", root_ / "plugins" / "static.so");
         fs::copy_file(WriteBmp("capture_picture.bmp", 320, 240, Picture()),
                       root_ / "data" / "picture.bmp");
@@ -95,17 +95,20 @@ protected:
 
     CaptureResult Capture(const fs::path& out, std::function<void(CaptureRun&)> setUp = nullptr,
                           const std::string& soundLibrary = AUDIODEC_PATH) {
-        TForm1& f = MakeForm(soundLibrary);
-        for (const std::string& extra : extraSequences) f.AddSequenceFile(extra.c_str());
         CaptureOptions options;
         options.path = out.string();
-        CaptureRun run(&f, options);
+        CaptureRun run((root_ / "player" / "CWPlayer").string(), options);
+        run.soundLibraryName = soundLibrary;
+        for (const std::string& extra : extraSequences)
+            run.Session().AddSequenceFile(extra.c_str());
         progress.clear();
         run.onProgress = [&](const CaptureProgress& p) { progress.push_back(p); };
         if (setUp) setUp(run);
         const CaptureResult result = run.Run();
         frames = run.Frames();
         error = run.Error();
+        sequenceCount = run.Session().sequenceCount;
+        soundOpen = run.Session().sound.soundOpen;
         return result;
     }
 
@@ -113,6 +116,8 @@ protected:
     std::vector<CaptureProgress> progress;
     int64_t frames = 0;
     std::string error;
+    int32_t sequenceCount = 0;  // the session's, after the run
+    int32_t soundOpen = -1;
 };
 
 TEST_F(CaptureTest, CapturesTheRunWithItsMusicTheSameEveryTime) {
@@ -123,7 +128,7 @@ TEST_F(CaptureTest, CapturesTheRunWithItsMusicTheSameEveryTime) {
     const int64_t expected = FramesOfRun(0, 95, 60);
     EXPECT_EQ(frames, expected);
     EXPECT_FALSE(fs::exists(out.string() + ".part"));
-    EXPECT_EQ(form->sound.soundOpen, 0);
+    EXPECT_EQ(soundOpen, 0);
 
     const ProbedFile probe = ProbeVideoFile(out.string());
     ASSERT_EQ(probe.error, "");
@@ -174,7 +179,7 @@ TEST_F(CaptureTest, CapturesTheRunWithItsMusicTheSameEveryTime) {
     EXPECT_EQ(progress.back().sequenceCount, 1);
     EXPECT_NEAR(progress.back().length, 95 / 0.0625 / 1000, 1e-9);
 
-    // Once more, in a new form with a fresh copy of the music library (its
+    // Once more, in a new session with a fresh copy of the music library (its
     // decoder keeps the history of an earlier stream): the same streams and
     // the same file.
     const fs::path fresh = root_ / "player" / "audiodec_again.so";
@@ -221,8 +226,8 @@ TEST_F(CaptureTest, AStopOrCtrlCKeepsWhatWasWrittenAsAPlayableFile) {
         // The frame being made when the stop came is the last one.
         EXPECT_EQ(frames, 11) << i;
         EXPECT_EQ(progress.back().sequence, 1) << i;
-        EXPECT_EQ(form->sequenceCount, 2) << i;
-        EXPECT_EQ(form->sound.soundOpen, 0) << i;
+        EXPECT_EQ(sequenceCount, 2) << i;
+        EXPECT_EQ(soundOpen, 0) << i;
         const ProbedFile probe = ProbeVideoFile(out.string());
         EXPECT_EQ(probe.error, "") << i;
         EXPECT_EQ(probe.video.decoded, 11) << i;
@@ -298,7 +303,7 @@ TEST_F(CaptureTest, AFileThatCannotGrowEndsTheRunAndIsRemoved) {
     EXPECT_LT(frames, FramesOfRun(0, 950, 60));
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(out.string() + ".part"));
-    EXPECT_EQ(form->sound.soundOpen, 0);
+    EXPECT_EQ(soundOpen, 0);
 }
 
 }  // namespace

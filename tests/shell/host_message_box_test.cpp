@@ -1,4 +1,4 @@
-#include "player/shell/host_message_box.h"
+#include "player/session/host_message_box.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@ TEST_F(LauncherTest, StartUpShowsItsStatusTextsInOrderAndPreviewsTheSequence) {
     EXPECT_TRUE(ui.timerEnabled);
     EXPECT_EQ(ui.timerInterval, 500);
     EXPECT_TRUE(ui.keyHookInstalled);
-    EXPECT_EQ(f.sequences[0]->trackCount, 4);
-    EXPECT_NE(f.sound.InitMpegPlayer, nullptr);
+    EXPECT_EQ(f.session.sequences[0]->trackCount, 4);
+    EXPECT_NE(f.session.sound.InitMpegPlayer, nullptr);
 
     // Eight previews at S + i (E - S) / 8; the effect sees position - start.
     ASSERT_EQ(*count, 8);
@@ -47,10 +47,10 @@ TEST_F(LauncherTest, ActivationWorksOnlyOnce) {
     TForm1& f = MakeForm();
     f.FormActivate();
     const auto history = ui.statusHistory;
-    TPluginManager* manager = f.pluginManager;
+    TPluginManager* manager = f.session.pluginManager;
     f.FormActivate();
     EXPECT_EQ(ui.statusHistory, history);
-    EXPECT_EQ(f.pluginManager, manager);
+    EXPECT_EQ(f.session.pluginManager, manager);
 }
 
 TEST_F(LauncherTest, MissingSequenceFileIsNamedAndStillReachesReadyWithBlackPreviews) {
@@ -62,7 +62,7 @@ TEST_F(LauncherTest, MissingSequenceFileIsNamedAndStillReachesReadyWithBlackPrev
                                          (root_ / "data" / "rot.cwk").string() +
                                          ": No such file or directory).");
     EXPECT_EQ(boxes.entries[0].caption, "Mirador 77");
-    EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
+    EXPECT_EQ(f.session.sequences[0]->StartPosition(), -1);
     Dc* strip = ui.Canvas(Image2);
     EXPECT_TRUE(
         std::all_of(strip->pixels, strip->pixels + 377 * 41, [](uint32_t p) { return p == 0; }));
@@ -117,7 +117,7 @@ TEST_F(LauncherTest, MusicLibraryComesFromBesideTheProgramOnly) {
     TForm1& g = MakeForm("audiodec.so");
     g.FormActivate();
     EXPECT_EQ(ui.statusHistory.back(), "Ready.");
-    EXPECT_NE(g.sound.library, nullptr);
+    EXPECT_NE(g.session.sound.library, nullptr);
 }
 
 TEST_F(LauncherTest, ButtonsAndKeys) {
@@ -135,11 +135,11 @@ TEST_F(LauncherTest, ButtonsAndKeys) {
     EXPECT_EQ(boxes.entries[0].text, "Coming soon...");
     EXPECT_THROW(f.Button2Click(), ProcessExit);
 
-    f.playing = 1;
+    f.session.playing = 1;
     f.OnAppMessage(true, true);  // a system key (with Alt) passes
-    EXPECT_EQ(f.playing, 1);
+    EXPECT_EQ(f.session.playing, 1);
     f.OnAppMessage(true, false);
-    EXPECT_EQ(f.playing, 0);
+    EXPECT_EQ(f.session.playing, 0);
 }
 
 // Start and end across the whole range (an effect that starts above the
@@ -152,8 +152,8 @@ TEST_F(LauncherTest, PreviewsSpanTheWholePositionRange) {
     *count = 0;
     TForm1& f = MakeForm();
     f.FormActivate();
-    EXPECT_EQ(f.sequences[0]->StartPosition(), -1);
-    EXPECT_EQ(f.sequences[0]->EndPosition(), INT32_MAX);
+    EXPECT_EQ(f.session.sequences[0]->StartPosition(), -1);
+    EXPECT_EQ(f.session.sequences[0]->EndPosition(), INT32_MAX);
     // Positions -1 + i x 2^28: the effect is under the last six.
     ASSERT_EQ(*count, 6);
     EXPECT_EQ(log[0], (1 << 28) - 1);
@@ -183,10 +183,10 @@ TEST_F(LauncherTest, ALongLoadShowsItsProgress) {
     }
     TForm1& f = MakeForm();
     uint32_t now = 0;
-    f.clock = [&now] { return now += 150; };  // every look at the clock is 150 ms later
+    f.session.clock = [&now] { return now += 150; };  // every look at the clock is 150 ms later
     f.FormActivate();
     EXPECT_TRUE(boxes.entries.empty()) << Texts()[0];
-    EXPECT_EQ(f.sequences[0]->firstTrack->effectCount, 3000);
+    EXPECT_EQ(f.session.sequences[0]->firstTrack->effectCount, 3000);
     const auto& h = ui.statusHistory;
     const auto loading = std::find(h.begin(), h.end(), "Loading sequence...");
     ASSERT_NE(loading, h.end());

@@ -1,5 +1,6 @@
 #include "fake_devices.h"
 #include "form_fixture.h"
+#include "player/session/frame_stats.h"
 
 namespace {
 
@@ -11,8 +12,10 @@ protected:
         WriteSequence("good_effect.so", start, end);
         TForm1& f = MakeForm();
         f.createDisplay = [this] { return std::make_unique<FakeDisplay>(&display); };
-        f.sound.createWaveOut = [this] { return std::make_unique<RecordingWaveOut>(&wave); };
-        f.clock = [this] { return now += 16; };
+        f.session.sound.createWaveOut = [this] {
+            return std::make_unique<RecordingWaveOut>(&wave);
+        };
+        f.session.clock = [this] { return now += 16; };
         f.FormActivate();
         log = RenderLog("good_effect.so", &logCount);
         *logCount = 0;
@@ -30,7 +33,11 @@ protected:
 
 TEST_F(PlaybackTest, ExclusiveRunPlaysTheSequenceToItsEndWithAFlipPerFrame) {
     TForm1& f = Ready(0, 99);
+    FrameStats stats;
+    f.session.frameStats = &stats;
     f.RunDirectDraw();
+    EXPECT_EQ(stats.Frames(), 99);
+    EXPECT_EQ(stats.Summarise(1000).worstFrames.size(), 5u);
     EXPECT_TRUE(boxes.entries.empty());
     // 16 ms per frame at 0.0625 units per millisecond: positions 1, 2, ..., 99.
     const std::vector<int32_t> times = Times();
@@ -50,7 +57,7 @@ TEST_F(PlaybackTest, ExclusiveRunPlaysTheSequenceToItsEndWithAFlipPerFrame) {
     EXPECT_EQ(ui.outerHeight, 219);
     EXPECT_EQ(wave.opens, 1);
     EXPECT_EQ(wave.log.back(), "close");
-    EXPECT_EQ(f.playing, 0);
+    EXPECT_EQ(f.session.playing, 0);
 }
 
 TEST_F(PlaybackTest, ModesAndChainsFallBackInOrder) {
@@ -104,7 +111,7 @@ TEST_F(PlaybackTest, DisplayFailuresShowTheirMessageAndPlayNothing) {
 TEST_F(PlaybackTest, WindowRunHidesTheLauncherControlsWhileItPlays) {
     TForm1& f = Ready(0, 20);
     bool hiddenDuringPlay = false;
-    f.clock = [&] {
+    f.session.clock = [&] {
         hiddenDuringPlay = hiddenDuringPlay || !ui.visible[Button1];
         return now += 16;
     };
@@ -126,7 +133,7 @@ TEST_F(PlaybackTest, AKeyPressEndsTheSequenceAndCutsTheMusic) {
     const auto reset = std::find(wave.log.begin(), wave.log.end(), "reset");
     ASSERT_NE(reset, wave.log.end());
     EXPECT_TRUE(wave.queue.empty());  // every queued buffer came back at once
-    EXPECT_EQ(f.sound.buffersQueued, 0);
+    EXPECT_EQ(f.session.sound.buffersQueued, 0);
 }
 
 TEST_F(PlaybackTest, PositionKeepsGrowingWhenTheClockWraps) {
@@ -149,22 +156,22 @@ TEST_F(PlaybackTest, SecondSequenceLoadsWhenReachedAndTheMusicRunsOn) {
     TForm1& f = Ready(0, 9);
     std::filesystem::copy_file(root_ / "data" / "rot.cwk", root_ / "data" / "two.cwk");
     f.AddSequenceFile("../data/two.cwk");
-    f.sequences[1] = new TSequence();
-    for (int i = 0; i < 4; ++i) f.sequences[1]->AppendTrack();
+    f.session.sequences[1] = new TSequence();
+    for (int i = 0; i < 4; ++i) f.session.sequences[1]->AppendTrack();
     f.RunDirectDraw();
     EXPECT_EQ(Times().size(), 18u);
-    EXPECT_EQ(f.sequences[1]->StartPosition(), 0);
+    EXPECT_EQ(f.session.sequences[1]->StartPosition(), 0);
     EXPECT_EQ(wave.opens, 1);
     // The first sequence's instances were shut down when it ended.
-    EXPECT_EQ(f.sequences[0]->firstTrack->firstEffect->initialised, 0);
-    EXPECT_EQ(f.sequences[1]->firstTrack->firstEffect->initialised, 1);
+    EXPECT_EQ(f.session.sequences[0]->firstTrack->firstEffect->initialised, 0);
+    EXPECT_EQ(f.session.sequences[1]->firstTrack->firstEffect->initialised, 1);
 }
 
 TEST_F(PlaybackTest, WithoutAWaveDeviceEverySequenceIsSkipped) {
     wave.openFails = true;
     TForm1& f = Ready(0, 9);
     f.AddSequenceFile("../data/missing.cwk");
-    f.sequences[1] = new TSequence();
+    f.session.sequences[1] = new TSequence();
     f.RunDirectDraw();
     EXPECT_EQ(display.flips, 0);
     // The missing second file is named on the way.

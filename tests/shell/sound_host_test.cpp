@@ -11,7 +11,7 @@ class SoundHostTest : public FormFixture {
 protected:
     TForm1& Started() {
         TForm1& f = MakeForm();
-        f.sound.createWaveOut = [this] {
+        f.session.sound.createWaveOut = [this] {
             auto device = std::make_unique<RecordingWaveOut>(&wave);
             device_ = device.get();
             return device;
@@ -30,7 +30,8 @@ protected:
     // Slot numbers of the buffers written so far.
     std::vector<int> Slots() {
         std::vector<int> slots;
-        const auto* first = reinterpret_cast<const WaveHeader*>(form->sound.waveHeaderBlock.get());
+        const auto* first =
+            reinterpret_cast<const WaveHeader*>(form->session.sound.waveHeaderBlock.get());
         for (WaveHeader* h : wave.written) slots.push_back(static_cast<int>(h - first));
         return slots;
     }
@@ -58,10 +59,26 @@ TEST_F(SoundHostTest, StartQueuesTheWholeRingFromSlotOne) {
     for (int i = 1; i <= 64; ++i) expected.push_back(i % 64);
     EXPECT_EQ(Slots(), expected);
     EXPECT_EQ(Counter("fakeWriteCalls"), 64);
-    EXPECT_EQ(f.sound.buffersQueued, 64);
+    EXPECT_EQ(f.session.sound.buffersQueued, 64);
     // A full ring takes nothing more.
     f.FeedSound();
     EXPECT_EQ(Counter("fakeWriteCalls"), 64);
+}
+
+TEST_F(SoundHostTest, EveryBufferIsDecodedWithTheChannelsTheDeviceWasOpenedWith) {
+    TForm1& f = Started();
+    for (const int32_t stereo : {0, 1, 0}) {
+        f.StartSound("x.mp3", 22050, stereo);
+        EXPECT_EQ(wave.format.channels, stereo ? 2 : 1);
+        EXPECT_EQ(wave.format.blockAlign, stereo ? 4 : 2);
+        EXPECT_EQ(wave.format.avgBytesPerSec, stereo ? 88200u : 44100u);
+        EXPECT_EQ(Counter("fakeLastStereo"), stereo);
+        device_->Complete(2);
+        Counter("fakeLastStereo") = -1;
+        f.FeedSound();
+        EXPECT_EQ(Counter("fakeLastStereo"), stereo) << "a refill after the start";
+        f.StopSound();
+    }
 }
 
 TEST_F(SoundHostTest, EachReturnedBufferIsRefilledOnceInOrder) {
@@ -69,7 +86,7 @@ TEST_F(SoundHostTest, EachReturnedBufferIsRefilledOnceInOrder) {
     f.StartSound("x.mp3", 44100, 1);
     const std::vector<char> firstFill(wave.written[0]->data, wave.written[0]->data + 32768);
     device_->Complete(3);
-    EXPECT_EQ(f.sound.buffersQueued, 61);
+    EXPECT_EQ(f.session.sound.buffersQueued, 61);
     for (int i = 0; i < 5; ++i) f.FeedSound();
     EXPECT_EQ(Counter("fakeWriteCalls"), 67);
     const std::vector<int> slots = Slots();
@@ -87,8 +104,8 @@ TEST_F(SoundHostTest, StopResetsReturnsEveryBufferAndCleansUpAfterClosing) {
     ASSERT_EQ(wave.log.size(), 1u + 64 + 1);
     EXPECT_EQ(wave.log.front(), "reset");
     EXPECT_EQ(wave.log.back(), "close");
-    EXPECT_EQ(f.sound.buffersQueued, 0);
-    EXPECT_EQ(f.sound.soundOpen, 0);
+    EXPECT_EQ(f.session.sound.buffersQueued, 0);
+    EXPECT_EQ(f.session.sound.soundOpen, 0);
     EXPECT_EQ(Counter("fakeCleanUpCalls"), 1);
     EXPECT_EQ(Counter("fakeForeignThreadCalls"), 0);
     f.StopSound();  // closed already: nothing
@@ -103,7 +120,7 @@ TEST_F(SoundHostTest, StartWhileOpenDoesNothingAndAFailedDecoderStartIsANotice) 
     EXPECT_EQ(boxes.entries[0].text,
               "InitMpegPlayer failed\nThe music file missing.mp3 did not open (" +
                   (root_ / "player" / "missing.mp3").string() + ": No such file or directory).");
-    EXPECT_EQ(f.sound.soundOpen, 1);
+    EXPECT_EQ(f.session.sound.soundOpen, 1);
     f.StartSound("missing.mp3", 44100, 1);
     EXPECT_EQ(wave.opens, 1);
     EXPECT_EQ(boxes.entries.size(), 1u);
@@ -111,16 +128,16 @@ TEST_F(SoundHostTest, StartWhileOpenDoesNothingAndAFailedDecoderStartIsANotice) 
 
 TEST_F(SoundHostTest, PlaysThroughSdlsDummyDriver) {
     TForm1& f = Started();
-    f.sound.createWaveOut = [] { return std::make_unique<SdlWaveOut>(); };
+    f.session.sound.createWaveOut = [] { return std::make_unique<SdlWaveOut>(); };
     f.StartSound("x.mp3", 44100, 1);
-    ASSERT_EQ(f.sound.soundOpen, 1) << "the dummy audio driver did not open";
+    ASSERT_EQ(f.session.sound.soundOpen, 1) << "the dummy audio driver did not open";
     // The dummy driver consumes in real time: a buffer lasts about 186 ms.
-    for (int i = 0; i < 200 && f.sound.buffersQueued == 64; ++i)
+    for (int i = 0; i < 200 && f.session.sound.buffersQueued == 64; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_LT(f.sound.buffersQueued, 64);
+    EXPECT_LT(f.session.sound.buffersQueued, 64);
     f.FeedSound();
     f.StopSound();
-    EXPECT_EQ(f.sound.buffersQueued, 0);
+    EXPECT_EQ(f.session.sound.buffersQueued, 0);
     EXPECT_EQ(Counter("fakeForeignThreadCalls"), 0);
 }
 

@@ -14,6 +14,8 @@ EXPORTED_DATA int32_t fakeInitCalls = 0;
 EXPORTED_DATA int32_t fakeWriteCalls = 0;
 EXPORTED_DATA int32_t fakeCleanUpCalls = 0;
 EXPORTED_DATA int32_t fakeInitResult = 1;
+// The channel flag of the last WriteSound call (1 stereo, 0 mono).
+EXPORTED_DATA int32_t fakeLastStereo = -1;
 // Counts calls made from another thread than the first call's.
 EXPORTED_DATA int32_t fakeForeignThreadCalls = 0;
 }
@@ -42,8 +44,9 @@ int32_t InitMpegPlayer(const char*, int32_t) {
 #ifndef SKIP_WRITESOUND
 // Fills the buffer with a ramp that starts at the call's number, so buffers
 // of a multiple of 256 bytes still differ.
-int32_t WriteSound(char* buffer, int32_t length, int32_t) {
+int32_t WriteSound(char* buffer, int32_t length, int32_t stereo) {
     NoteThread();
+    fakeLastStereo = stereo;
     next = static_cast<uint8_t>(++fakeWriteCalls);
     for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<char>(next++);
     return 1;

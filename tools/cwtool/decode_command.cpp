@@ -2,9 +2,8 @@
 // through audiodec's three exports and writes a 16-bit PCM WAV.
 //
 // The library hands out silence forever once the stream is over, so the
-// length is worked out here: the file's frames are walked the way the
-// library accepts them, and the drop-sample rate reduction is replayed on
-// the frame sizes.
+// length is worked out here with the decoder's own stream scan: the frames
+// it plays, and what its rate reduction keeps of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,37 +12,12 @@
 #include <vector>
 
 #include "audiodec/audiodec.h"
+#include "audiodec/stream_scan.h"
 #include "platform/dynlib/dynlib.h"
 #include "tools/cwtool/command.h"
-#include "tools/cwtool/frame_walker.h"
 #include "tools/wav/wav_file.h"
 
 namespace {
-
-// Output bytes of the whole stream at this rate, replaying the library's
-// reduction factor and drop-sample step.
-size_t OutputBytes(const std::vector<walker::Header>& frames, int rate, bool mono) {
-    const auto [factor, step] = audiodec::ReductionForRate(rate);
-    size_t items = 0;
-    int phase = 0;
-    for (const walker::Header& frame : frames) {
-        const int in = frame.pairs >> factor;
-        if (step <= 0) {
-            items += static_cast<size_t>(in);
-            continue;
-        }
-        for (int i = 0; i < in; ++items) {
-            phase += step;
-            if (phase > 65536) {
-                phase &= 0xFFFF;
-                i += 2;
-            } else {
-                i += 1;
-            }
-        }
-    }
-    return items * (mono ? 2 : 4);
-}
 
 struct FileHandle {
     std::FILE* f;
@@ -108,7 +82,9 @@ int RunDecode(const CommandArgs& argsIn) {
         while ((got = std::fread(chunk, 1, sizeof(chunk), in.f)) > 0)
             file.insert(file.end(), chunk, chunk + got);
     }
-    const size_t total = OutputBytes(walker::Walk(file), rate, mono);
+    const size_t total =
+        audiodec::OutputPairs(audiodec::ScanStream(file.data(), file.size()), rate) *
+        (mono ? 2 : 4);
     if (total > 0xFFFFFFFFu - 36) {
         std::fprintf(stderr, "decode: %s is too long for a WAV file\n", args[0].c_str());
         cleanUp();

@@ -1,4 +1,4 @@
-// cwtool dump FILE [OUT.toml]: a sequence file (plain or compiled) in its
+// cwtool dump FILE [OUT.toml]: a sequence (compiled, plain or text) in its
 // text form. With OUT, the pictures a compiled file embeds are written to a
 // folder beside it, and the text names them.
 #include <cstdio>
@@ -50,8 +50,20 @@ int RunDump(const CommandArgs& arguments) {
         std::fprintf(stderr, "usage: cwtool dump FILE [OUT.toml] [--plugins DIR]\n");
         return 2;
     }
+    // A text is read as it is (its comments stay, its pictures are named as
+    // it lists them); a sequence file is loaded.
     ToolSequence loaded;
-    if (!LoadToolSequence(args[0], plugins, &loaded)) return 1;
+    std::vector<TextPicture> listed;
+    if (IsTextSequence(args[0])) {
+        loaded.manager = ScanToolPlugins(plugins);
+        loaded.sequence = std::make_unique<TSequence>();
+        for (int i = 0; i < 4; ++i) loaded.sequence->AppendTrack();
+        SequenceTextFiles files;
+        if (!ReadToolText(args[0], loaded.manager.get(), loaded.sequence.get(), &files)) return 1;
+        listed = files.pictures;
+    } else if (!LoadToolSequence(args[0], plugins, &loaded)) {
+        return 1;
+    }
     TSequence& sequence = *loaded.sequence;
 
     // The embedded pictures, once each, in file order.
@@ -65,6 +77,7 @@ int RunDump(const CommandArgs& arguments) {
         }
     }
     if (args.size() == 1) {
+        pictures.insert(pictures.begin(), listed.begin(), listed.end());
         std::fputs(WriteSequenceText(sequence, pictures).c_str(), stdout);
         return 0;
     }
@@ -90,7 +103,8 @@ int RunDump(const CommandArgs& arguments) {
             picture.file = (folderName / file).string();
         }
     }
-    std::ofstream text(out);
+    pictures.insert(pictures.begin(), listed.begin(), listed.end());
+    std::ofstream text(out, std::ios::binary);
     text << WriteSequenceText(sequence, pictures);
     if (!text.flush()) {
         std::fprintf(stderr, "cwtool dump: cannot write %s\n", out.c_str());

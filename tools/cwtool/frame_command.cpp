@@ -5,15 +5,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/frame_facts.h"
+#include "platform/png/png_writer.h"
 #include "player/sequence/player.h"
 #include "tools/cwtool/command.h"
-#include "tools/cwtool/png_writer.h"
 #include "tools/cwtool/tool_sequence.h"
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kWidth = kFrameWidth;
+constexpr int kHeight = kFrameHeight;
 
 // One composition on fresh surfaces, so earlier frames leave no trace.
 bool Compose(TSequence* sequence, int32_t position, std::vector<uint32_t>* pixels) {

@@ -6,20 +6,21 @@
 #include <memory>
 #include <string>
 
+#include "frame/frame_facts.h"
+#include "platform/png/png_writer.h"
 #include "platform/ui/message_box.h"
 #include "player/images/image_loader.h"
 #include "player/images/picture_file.h"
 #include "player/sequence/block_file.h"
 #include "plugin_interface/plugin_interface.h"
 #include "tools/cwtool/command.h"
-#include "tools/cwtool/png_writer.h"
 
 namespace {
 
 constexpr char kUsage[] = "FILE OUT.png [--size WxH] [--flags N] [--from SEQUENCE]";
 // Used when the picture's own size cannot be found; LoadImage then reports.
-constexpr int32_t kFallbackWidth = 320;
-constexpr int32_t kFallbackHeight = 240;
+constexpr int32_t kFallbackWidth = kFrameWidth;
+constexpr int32_t kFallbackHeight = kFrameHeight;
 
 bool ParseInt(const std::string& text, long low, long high, int32_t* value) {
     if (text.empty()) return false;

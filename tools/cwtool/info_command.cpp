@@ -1,6 +1,6 @@
-// cwtool info FILE [--plugins DIR]: what a sequence file holds, block by
-// block. Settings are shown by field name where a plug-in of the run tree
-// (or DIR) describes them, else only their size.
+// cwtool info FILE [--plugins DIR]: what a sequence file (or the one a text
+// builds into) holds, block by block. Settings are shown by field name where a plug-in of the run
+// tree (or DIR) describes them, else only their size.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,8 +40,12 @@ int RunInfo(const CommandArgs& arguments) {
         ScopedMessageBoxes scope(&quiet);
         plugins = ScanToolPlugins(pluginDir);
     }
+    // A text is shown as the sequence file it builds into.
+    ToolTempFolder temp;
+    const std::string path = ToolSequenceFile(args[0], plugins.get(), &temp);
+    if (path.empty()) return 1;
     TBlockFile file;
-    if (!file.OpenRead(args[0].c_str())) {
+    if (!file.OpenRead(path.c_str())) {
         std::fprintf(stderr, "cwtool info: cannot open %s\n", args[0].c_str());
         return 1;
     }

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
-#include "player/shell/main_form.h"
 #include "tools/cwtool/command.h"
 
 namespace {
@@ -15,7 +15,7 @@ int RunPlugins(const CommandArgs& args) {
         std::fprintf(stderr, "usage: cwtool plugins [DIR]\n");
         return 2;
     }
-    std::string prefix = args.empty() ? TForm1::PluginDirectoryPrefix(ProgramPath()) : args[0];
+    std::string prefix = args.empty() ? run_tree::PluginDirectoryPrefix(ProgramPath()) : args[0];
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     TPluginManager manager;
     manager.loadImage = LoadImage;

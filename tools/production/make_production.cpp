@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/run_tree/run_tree.h"
 #include "tools/production/pictures.h"
 #include "tools/production/production_scene.h"
 
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
         }
     }
     // The scenes name their textures as the player finds them.
-    scene_writer::Save(data + "/scene.3ds", scene_writer::Write(LookoutScene("../data/")));
-    scene_writer::Save(data + "/rings.3ds", scene_writer::Write(RingsScene("../data/")));
+    scene_writer::Save(data + "/scene.3ds",
+                       scene_writer::Write(LookoutScene(run_tree::kDataFromProgram)));
+    scene_writer::Save(data + "/rings.3ds",
+                       scene_writer::Write(RingsScene(run_tree::kDataFromProgram)));
     return 0;
 }

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "frame/frame_facts.h"
 #include "tools/production/canvas.h"
 
 namespace {
 
-constexpr int kW = 320;
-constexpr int kH = 240;
+constexpr int kW = kFrameWidth;
+constexpr int kH = kFrameHeight;
 constexpr float kPi = 3.14159265f;
 
 float Clamp01(float v) {

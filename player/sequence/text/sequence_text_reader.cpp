@@ -17,6 +17,78 @@ namespace {
 
 constexpr int64_t kMaxTracks = 256;
 
+// The comment lines the text form keeps: before the first key, after the
+// rate, and before each [[track]] and [[track.effect]] line (by its line).
+struct TextComments {
+    std::string header;
+    std::string rate;
+    std::map<int64_t, std::string> before;
+};
+
+std::string_view Trimmed(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+// A table header without the spaces TOML allows inside its brackets.
+std::string HeaderName(std::string_view line) {
+    std::string name;
+    for (char c : line) {
+        if (c == '#') break;
+        if (c != ' ' && c != '\t') name += c;
+    }
+    return name;
+}
+
+TextComments CollectComments(std::string_view text) {
+    TextComments comments;
+    std::string block;
+    bool keySeen = false;
+    bool inTable = false;
+    int64_t number = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t newline = text.find('\n', at);
+        const size_t end = newline == std::string_view::npos ? text.size() : newline;
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        const std::string_view content = Trimmed(line);
+        if (content.empty()) {
+            if (!block.empty() || !keySeen) block += "\n";
+            continue;
+        }
+        if (content[0] == '#') {
+            block += std::string(line) + "\n";
+            continue;
+        }
+        if (!keySeen) {
+            // Blank lines before the first comment are not part of it.
+            const size_t first = block.find_first_not_of('\n');
+            comments.header = first == std::string::npos ? std::string() : block.substr(first);
+            keySeen = true;
+            block.clear();  // the header's, not the first table's
+        }
+        const std::string name = HeaderName(content);
+        if (content[0] == '[') inTable = true;
+        if (name == "[[track]]" || name == "[[track.effect]]") {
+            if (!block.empty()) comments.before[number] = block;
+        } else if (!inTable && HeaderName(content.substr(0, content.find('='))) == "rate") {
+            const size_t hash = content.find('#');
+            if (hash != std::string_view::npos) comments.rate = std::string(content.substr(hash));
+        }
+        block.clear();
+    }
+    return comments;
+}
+
+std::string CommentBefore(const TextComments& comments, const toml::node& node) {
+    const auto found = comments.before.find(node.source().begin.line);
+    return found == comments.before.end() ? std::string() : found->second;
+}
+
 // A refusal: where in the text and what.
 struct Refusal {
     int64_t line = 0;
@@ -180,7 +252,8 @@ int32_t PluginIndex(TPluginManager* manager, const std::string& name) {
 }
 
 void ReadEffect(const toml::table& table, TTrack* track, TPluginManager* manager,
-                std::map<const TPlugin*, SettingsSchema>* schemas, SequenceTextFiles* files) {
+                std::map<const TPlugin*, SettingsSchema>* schemas, SequenceTextFiles* files,
+                const TextComments& comments) {
     CheckKeys(table, {"plugin", "start", "end", "enabled", "blend", "opacity", "settings"},
               "effect key");
     const toml::node& pluginNode = Required(table, "plugin", table);
@@ -217,6 +290,7 @@ void ReadEffect(const toml::table& table, TTrack* track, TPluginManager* manager
     effect->enabled = enabled ? static_cast<int32_t>(Switch(*enabled, "enabled")) : 1;
     effect->opacity = opacity ? static_cast<int32_t>(Integer(*opacity, "opacity", 0, 255)) : 255;
     effect->blendMode = static_cast<int32_t>(blend);
+    effect->comment = CommentBefore(comments, table);
     TPlugin* plugin = effect->plugin;
     auto* bytes = reinterpret_cast<uint8_t*>(effect->settings);
     // Where each file-name slot was set, for messages about its picture.
@@ -270,7 +344,7 @@ void ReadEffect(const toml::table& table, TTrack* track, TPluginManager* manager
 }
 
 void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* sequence,
-                  SequenceTextFiles* files) {
+                  SequenceTextFiles* files, const TextComments& comments) {
     CheckKeys(root, {"version", "rate", "tracks", "picture", "track"}, "key");
     if (const toml::node* version = root.get("version")) Integer(*version, "version", 4, 4);
     if (const toml::node* rate = root.get("rate")) {
@@ -312,13 +386,14 @@ void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* s
         const toml::table* table = item.as_table();
         if (!table) Refuse(item, "track: a table is wanted");
         CheckKeys(*table, {"effect"}, "track key");
+        track->comment = CommentBefore(comments, item);
         if (const toml::node* effects = table->get("effect")) {
             const toml::array* array = effects->as_array();
             if (!array) Refuse(*effects, "effect: [[track.effect]] tables are wanted");
             for (const toml::node& effect : *array) {
                 const toml::table* fields = effect.as_table();
                 if (!fields) Refuse(effect, "effect: a table is wanted");
-                ReadEffect(*fields, track, manager, &schemas, files);
+                ReadEffect(*fields, track, manager, &schemas, files, comments);
             }
         }
         track = track->next;
@@ -372,7 +447,10 @@ bool ReadSequenceText(std::string_view text, const std::string& sourceName, TPlu
     }
     try {
         const toml::table root = toml::parse(text, std::string_view(sourceName));
-        ReadDocument(root, manager, sequence, files);
+        const TextComments comments = CollectComments(text);
+        ReadDocument(root, manager, sequence, files, comments);
+        sequence->headerComment = comments.header;
+        sequence->rateComment = comments.rate;
         return true;
     } catch (const toml::parse_error& e) {
         *error = sourceName + ":" + std::to_string(e.source().begin.line) + ": " +

@@ -162,9 +162,16 @@ const char* BlendModeName(int32_t mode) {
 
 std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextPicture>& pictures) {
     std::ostringstream out;
-    out << "# A Candlewheel sequence in text form; `cwtool build` makes the sequence file.\n";
+    // The comments the text came with stand where they stood.
+    if (sequence.headerComment.empty())
+        out << "# A Candlewheel sequence in text form; `cwtool build` makes the sequence file.\n";
+    else
+        out << sequence.headerComment;
     out << "version = 4\n";
-    out << "rate = " << Number(sequence.rate) << "  # timeline units per millisecond\n";
+    out << "rate = " << Number(sequence.rate) << "  "
+        << (sequence.rateComment.empty() ? "# timeline units per millisecond"
+                                         : sequence.rateComment)
+        << "\n";
     out << "tracks = " << sequence.trackCount << "\n";
     for (const TextPicture& picture : pictures) {
         out << "\n[[picture]]\nname = " << Quoted(picture.name) << "\n";
@@ -173,11 +180,11 @@ std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextP
     std::map<const TPlugin*, PluginFields> plugins;
     int32_t trackNumber = 0;
     for (const TTrack* track = sequence.firstTrack; track; track = track->next) {
-        out << "\n[[track]]  # " << ++trackNumber << "\n";
+        out << "\n" << track->comment << "[[track]]  # " << ++trackNumber << "\n";
         for (const TEffect* effect = track->firstEffect; effect; effect = effect->next) {
             TPlugin* plugin = effect->plugin;
             if (!plugin || !effect->settings) continue;
-            out << "\n[[track.effect]]\n";
+            out << "\n" << effect->comment << "[[track.effect]]\n";
             out << "plugin = " << Quoted(plugin->info.name) << "\n";
             out << "start = " << effect->start << "\n";
             out << "end = " << effect->end << "\n";

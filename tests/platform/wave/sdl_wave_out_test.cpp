@@ -174,6 +174,32 @@ TEST_F(WaveOutTest, PauseHoldsBuffersUntilRestart) {
     EXPECT_TRUE(recorder.WaitFor(4));
 }
 
+TEST_F(WaveOutTest, PositionCountsTheFramesTakenLessWhatSdlHolds) {
+    WavePosition position;
+    EXPECT_FALSE(device.GetPosition(&position));  // not open
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(device.GetPosition(&position));
+    EXPECT_EQ(position.consumed, 0u);
+    EXPECT_EQ(position.Heard(), 0u);
+    Buffers b({4096, 4096, 4096});  // 1024 frames each
+    PrepareAll(b);
+    for (auto& h : b.headers) ASSERT_TRUE(device.Write(&h));
+    device.Restart();
+    ASSERT_TRUE(recorder.WaitFor(3));
+    ASSERT_TRUE(device.GetPosition(&position));
+    EXPECT_EQ(position.consumed, 3072u);
+    // One or two callback buffers of 1024 frames are taken to be on their way.
+    EXPECT_GE(position.held, 1024u);
+    EXPECT_LE(position.held, 2048u);
+    // Silence after the music is not counted; what is held runs down.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(device.GetPosition(&position));
+    EXPECT_EQ(position.consumed, 3072u);
+    EXPECT_GE(position.Heard(), 1024u);
+    device.Close();
+    EXPECT_FALSE(device.GetPosition(&position));
+}
+
 TEST_F(WaveOutTest, ResetReturnsEveryQueuedBufferBeforeItReturns) {
     ASSERT_TRUE(Open());
     // A second of sound each: none can finish before the Reset.

@@ -100,7 +100,7 @@ TEST(OutlinesKernel, VectorPathsGiveThePlainBytes) {
         std::vector<uint32_t> plain = before, sse2 = before, avx2 = before, best = before;
         OutlinesPlain(input.data(), plain.data(), w, h, table.data());
         OutlinesSse2(input.data(), sse2.data(), w, h);
-        Outlines(input.data(), best.data(), w, h);
+        Outlines(input.data(), best.data(), w, h, table.data());
         EXPECT_EQ(sse2, plain) << w << " x " << h;
         EXPECT_EQ(best, plain) << w << " x " << h;
         if (OutlinesHasAvx2()) {

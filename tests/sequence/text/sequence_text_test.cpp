@@ -383,6 +383,112 @@ TEST_F(SequenceTextTest, TextBeyondAsciiIsTakenInCommentsAndStrings) {
         << error;
 }
 
+// Comments before the first key, after the rate and before each [[track]]
+// and [[track.effect]] stand where they stood when the text is written again.
+TEST_F(SequenceTextTest, CommentsStandWhereTheyStood) {
+    const std::string text = R"(# A production.
+#
+# Its second paragraph.
+
+version = 4
+rate = 0.125  # 60 units a beat
+tracks = 4
+
+[[track]]  # 1
+
+# the sky
+# over two lines
+[[track.effect]]
+plugin = 'Static Background'
+start = 0
+end = 99
+# a comment of its own, not kept
+[[track.effect]]
+plugin = 'Static Background'
+start = 100
+end = 199
+
+# the second track
+[[track]]
+)";
+    auto sequence = FromText(text);
+    EXPECT_EQ(sequence->headerComment, "# A production.\n#\n# Its second paragraph.\n\n");
+    EXPECT_EQ(sequence->rateComment, "# 60 units a beat");
+    TEffect* sky = sequence->firstTrack->firstEffect;
+    EXPECT_EQ(sky->comment, "# the sky\n# over two lines\n");
+    EXPECT_EQ(sky->next->comment, "# a comment of its own, not kept\n");
+    EXPECT_EQ(sequence->firstTrack->next->comment, "# the second track\n");
+    const std::string written = WriteSequenceText(*sequence, {});
+    EXPECT_EQ(written.rfind("# A production.\n#\n# Its second paragraph.\n\nversion = 4\n"
+                            "rate = 0.125  # 60 units a beat\n",
+                            0),
+              0u);
+    EXPECT_NE(written.find("\n\n# the sky\n# over two lines\n[[track.effect]]\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("\n\n# the second track\n[[track]]  # 2\n"), std::string::npos);
+    EXPECT_EQ(WriteSequenceText(*FromText(written), {}), written);
+}
+
+// Comments anywhere: what is written once is written the same way again.
+TEST_F(SequenceTextTest, CommentsAnywhereWriteTheSameTwice) {
+    const std::string effect = "plugin = 'Dots'\nstart = 0\nend = 9\n";
+    const std::string texts[] = {
+        "# first\n[[track]]\n[[track.effect]]\n" + effect,
+        "\n\n# after blank lines\n\nversion = 4\n[[track]]\n# a\n\n# b\n[[track.effect]]\n" +
+            effect + "# at the end\n",
+        "rate = 0.5 # a rate\r\n[[ track ]] # one\r\n  # indented\r\n[[ track.effect ]]\r\n" +
+            effect,
+        "[[track]]\n[[track.effect]]\n" + effect +
+            "[track.effect.settings]\n# inside\ncellSize = 4\n# before the next\n[[track]]\n",
+        "[[picture]]\n# before a picture\nname = 'x.bmp'\n[[track]]\n",
+    };
+    for (const std::string& text : texts) {
+        const std::string once = WriteSequenceText(*FromText(text), {});
+        EXPECT_EQ(WriteSequenceText(*FromText(once), {}), once) << text;
+    }
+}
+
+// The bundled production is in the writer's own form: read and written again,
+// it is the same bytes.
+TEST_F(SequenceTextTest, TheBundledProductionIsWrittenAsItIs) {
+    const std::string text = ReadFile(fs::path(SOURCE_DIR) / "data" / "production.toml");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(WriteSequenceText(*FromText(text), {}), text);
+}
+
+// info, dump, frame and frames read the compiled, plain and text forms alike.
+TEST_F(SequenceTextTest, CwtoolCommandsReadEveryForm) {
+    const std::string tool = CWTOOL;
+    auto sequence = FromText(EveryPluginText());
+    const fs::path toml = dir_ / "every.toml";
+    std::ofstream(toml, std::ios::binary) << WriteSequenceText(*sequence, {});
+    ASSERT_EQ(sequence->Save((dir_ / "every.cwk").c_str()), 1);
+    ASSERT_EQ(sequence->Save((dir_ / "every.cws").c_str()), 1);
+    auto run = [&](const std::string& arguments) {
+        return std::system((tool + " " + arguments + " > " + (dir_ / "out.txt").string()).c_str());
+    };
+    std::string framed;
+    for (const char* name : {"every.cwk", "every.cws", "every.toml"}) {
+        const std::string file = (dir_ / name).string();
+        ASSERT_EQ(run("info " + file), 0) << name;
+        const std::string info = ReadFile(dir_ / "out.txt");
+        EXPECT_NE(info.find("header: version 4, tracks 5"), std::string::npos) << name;
+        EXPECT_NE(info.find("Static Background <"), std::string::npos) << name;
+        ASSERT_EQ(run("frame " + file + " 50 " + (dir_ / "frame.png").string()), 0) << name;
+        const std::string png = ReadFile(dir_ / "frame.png");
+        if (framed.empty()) framed = png;
+        EXPECT_EQ(png, framed) << name;
+        EXPECT_EQ(run("frames " + file + " " + (dir_ / "frames.png").string() + " --count 4"), 0)
+            << name;
+        ASSERT_EQ(run("dump " + file), 0) << name;
+        EXPECT_NE(ReadFile(dir_ / "out.txt").find("plugin = 'Ramp Wipe'"), std::string::npos)
+            << name;
+    }
+    // A text dumps as the writer writes it.
+    ASSERT_EQ(run("dump " + toml.string()), 0);
+    EXPECT_EQ(ReadFile(dir_ / "out.txt"), ReadFile(toml));
+}
+
 // The command line: dump and build through cwtool, compiled pictures
 // included, and refusals that leave nothing behind.
 TEST_F(SequenceTextTest, CwtoolDumpAndBuildRoundTripTheProduction) {
