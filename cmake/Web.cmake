@@ -1,8 +1,9 @@
 # The WebAssembly player, configured with emscripten's CMake wrapper:
 #   emcmake cmake -S . -B build/web-build -DCW_WEB=ON
 # Only the core is built: the sequence model and composition, image loading,
-# the plug-in host, the sound host, audiodec and the nine plug-ins, over the
-# web platform layer (platform/web). tools/scripts/build_web.sh drives it.
+# the plug-in host, the sound host and the playback session, audiodec and the
+# nine plug-ins, over the web platform layer (platform/web, which stands in
+# for dynlib, clock and wave). tools/scripts/build_web.sh drives it.
 if(NOT EMSCRIPTEN)
     message(FATAL_ERROR "CW_WEB=ON needs emscripten's toolchain (emcmake cmake ...)")
 endif()
@@ -42,23 +43,29 @@ endfunction()
 function(cw_web_plugin name)
     if(NOT TARGET cw_plugin_handles)
         add_library(cw_plugin_handles STATIC ${CMAKE_SOURCE_DIR}/plugins/common/handle_table.cpp)
-        target_include_directories(cw_plugin_handles PUBLIC ${CMAKE_SOURCE_DIR})
+        target_include_directories(cw_plugin_handles
+            PUBLIC $<TARGET_PROPERTY:cw_plugin_common,INTERFACE_INCLUDE_DIRECTORIES>)
     endif()
     add_library(${name} STATIC ${ARGN} ${CMAKE_SOURCE_DIR}/plugins/common/plugin_frame.cpp)
     target_compile_definitions(${name} PRIVATE CW_PLUGIN_PREFIX=${name})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    # plugins/common's view, as the native plug-ins see it.
     target_link_libraries(${name} PRIVATE cw_plugin_interface cw_surface cw_ui_core
         cw_plugin_handles)
 endfunction()
 
+add_subdirectory(include/frame)
 add_subdirectory(include/plugin_interface)
+add_subdirectory(platform/cpu)
 add_subdirectory(platform/surface)
 add_subdirectory(platform/ui)
+add_subdirectory(platform/run_tree)
 add_subdirectory(platform/web)
 cw_conversion_warnings()
 add_subdirectory(player/images)
 add_subdirectory(player/plugin_host)
 add_subdirectory(player/sequence)
+add_subdirectory(player/sound)
+add_subdirectory(player/session)
 add_subdirectory(audiodec)
 add_subdirectory(plugins)
 add_subdirectory(player/web)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "bench/web/production_timing.h"
+#include "frame/frame_facts.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/player.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TPlayer player;
-    player.CreateSurfaces(320, 240);
+    player.CreateSurfaces(kFrameWidth, kFrameHeight);
     player.sequence = &sequence;
     std::vector<PositionTime> slowest, positions;
     // One pass can be slowed by the machine's other work: the 60 slowest

@@ -2,18 +2,19 @@
 // browser, timed as native_timing times it. Built into the benchmark module
 // (build/web/bench/), which bench.html drives.
 #include <emscripten.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/web/production_timing.h"
+#include "frame/frame_facts.h"
+#include "platform/run_tree/run_tree.h"
+#include "platform/web/library_table.h"
 #include "player/images/image_loader.h"
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
 #include "player/web/plugin_table.h"
-#include "player/web/web_player.h"
 
 namespace {
 
@@ -28,16 +29,16 @@ double Now() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cw_bench(const int32_t* given, int32_t count) {
     static std::string json;
     RegisterLinkedLibraries();
-    if (chdir(WebPlayer::kProgramFolder) != 0) return "{}";
+    if (!run_tree::EnterProgramFolder(kWebProgramPath)) return "{}";
     TPluginManager manager;
     manager.loadImage = LoadImage;
     manager.imageFilter = ImageFilter;
-    manager.Scan(WebPlayer::kPluginFolder, nullptr);
+    manager.Scan(run_tree::PluginDirectoryPrefix(kWebProgramPath), nullptr);
     TSequence sequence;
     for (int i = 0; i < 4; ++i) sequence.AppendTrack();
-    if (sequence.Load(WebPlayer::kSequenceFile, &manager) != 1) return "{}";
+    if (sequence.Load(run_tree::kFirstSequence, &manager) != 1) return "{}";
     TPlayer player;
-    player.CreateSurfaces(320, 240);
+    player.CreateSurfaces(kFrameWidth, kFrameHeight);
     player.sequence = &sequence;
     std::vector<PositionTime> slowest, positions;
     const double fps = TimeEveryFrame(player, sequence, Now, 20, &slowest);
@@ -57,16 +58,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cw_compose(int32_t position, int32_t repe
     static TPlayer* player = nullptr;
     if (!manager) {
         RegisterLinkedLibraries();
-        if (chdir(WebPlayer::kProgramFolder) != 0) return -1;
+        if (!run_tree::EnterProgramFolder(kWebProgramPath)) return -1;
         manager = new TPluginManager();
         manager->loadImage = LoadImage;
         manager->imageFilter = ImageFilter;
-        manager->Scan(WebPlayer::kPluginFolder, nullptr);
+        manager->Scan(run_tree::PluginDirectoryPrefix(kWebProgramPath), nullptr);
         sequence = new TSequence();
         for (int i = 0; i < 4; ++i) sequence->AppendTrack();
-        if (sequence->Load(WebPlayer::kSequenceFile, manager) != 1) return -1;
+        if (sequence->Load(run_tree::kFirstSequence, manager) != 1) return -1;
         player = new TPlayer();
-        player->CreateSurfaces(320, 240);
+        player->CreateSurfaces(kFrameWidth, kFrameHeight);
         player->sequence = sequence;
     }
     player->RenderAt(position);

@@ -72,9 +72,8 @@ EM_JS(double, CwWaveHeard, (void* device), {
     var now = w.ctx.currentTime - latency;
     while (w.segments.length > 1 && w.segments[1].at <= now) w.segments.shift();
     var s = w.segments[0];
-    if (!s || now < s.at) return s ? s.first * 1000 / s.rate : 0;
-    var into = Math.min((now - s.at) * s.rate, s.frames);
-    return (s.first + into) * 1000 / s.rate;
+    if (!s || now < s.at) return s ? s.first : 0;
+    return s.first + Math.min((now - s.at) * s.rate, s.frames);
 });
 // clang-format on
 
@@ -95,7 +94,7 @@ bool WebWaveOut::Open(int, const WaveFormat& format, WaveOutCallback callback, v
     format_ = format;
     callback_ = callback;
     instance_ = instance;
-    heard_ = 0;
+    heardFrames_ = 0;
     return true;
 }
 
@@ -184,7 +183,10 @@ void WebWaveOut::Close() {
     open_ = false;
 }
 
-double WebWaveOut::HeardMilliseconds() {
-    if (open_) heard_ = std::max(heard_, CwWaveHeard(this));
-    return heard_;
+bool WebWaveOut::GetPosition(WavePosition* position) {
+    if (!open_ || !position) return false;
+    heardFrames_ = std::max(heardFrames_, static_cast<uint64_t>(CwWaveHeard(this)));
+    position->consumed = heardFrames_;
+    position->held = 0;
+    return true;
 }

@@ -30,9 +30,10 @@ public:
     bool Unprepare(WaveHeader* header) override;
     void Close() override;
 
-    // Milliseconds of sound heard since the first written sample (the audio
-    // context's clock, less the output latency); never runs backwards.
-    double HeardMilliseconds();
+    // The sample frames heard since the first written one (the audio
+    // context's clock, less the output latency), as consumed with none
+    // held; never runs backwards.
+    bool GetPosition(WavePosition* position) override;
 
     // The browser's report that header has played.
     void Played(WaveHeader* header);
@@ -49,5 +50,5 @@ private:
     // Written and not yet reported, in order.
     WaveHeader* head_ = nullptr;
     WaveHeader* tail_ = nullptr;
-    double heard_ = 0;
+    uint64_t heardFrames_ = 0;
 };

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/run_tree/run_tree.h"
 #include "platform/ui/message_box.h"
 #include "platform/web/web_message_boxes.h"
 #include "player/images/image_loader.h"
 #include "player/web/plugin_table.h"
 #include "player/web/web_player.h"
-#include "plugin_interface/plugin_interface.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ WebMessageBoxes boxes;
 std::unique_ptr<WebPlayer> webPlayer;
 
 }  // namespace
-
-// The message box service plug-ins call.
-extern "C" int32_t CandlewheelMessageBox(const char* text, const char* caption, int32_t style,
-                                         void*) {
-    return boxes.Show(text ? text : "", caption ? caption : "", style);
-}
 
 extern "C" {
 
@@ -79,9 +73,9 @@ EMSCRIPTEN_KEEPALIVE int32_t cw_position() {
 // does not start. The page frees the buffer.
 EMSCRIPTEN_KEEPALIVE char* cw_decode(int32_t bytes) {
     if (!webPlayer || bytes <= 0) return nullptr;
-    SoundHost& sound = webPlayer->sound;
+    SoundHost& sound = webPlayer->session.sound;
     if (!sound.InitMpegPlayer || !sound.WriteSound || !sound.CleanUpSound) return nullptr;
-    if (!sound.InitMpegPlayer(WebPlayer::kMusicFile, SoundHost::kMusicRate)) return nullptr;
+    if (!sound.InitMpegPlayer(run_tree::kMusicFile, SoundHost::kMusicRate)) return nullptr;
     char* out = static_cast<char*>(std::malloc(static_cast<size_t>(bytes)));
     if (out) {
         // In the buffer size the sound host uses.

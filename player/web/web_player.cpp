@@ -1,109 +1,86 @@
 #include "player/web/web_player.h"
 
-#include <unistd.h>
-
 #include <limits>
+#include <memory>
 
-#include "platform/clock/clock.h"
+#include "frame/frame_facts.h"
+#include "platform/run_tree/run_tree.h"
 #include "platform/ui/message_box.h"
 #include "platform/web/canvas.h"
+#include "platform/web/library_table.h"
 #include "platform/web/web_wave_out.h"
-#include "player/images/image_loader.h"
 
-int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
-    const double position = static_cast<double>(elapsed) * static_cast<double>(rate) + start;
-    if (!(position < static_cast<double>(std::numeric_limits<int32_t>::max())))
-        return std::numeric_limits<int32_t>::max();
-    if (position < static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(position);
+namespace {
+
+void Present(const TPlayer* player) {
+    if (player && player->frame)
+        PresentToCanvas(player->frame->pixels, player->width, player->height);
 }
 
-WebPlayer::WebPlayer() {
-    sound.createWaveOut = [this]() -> std::unique_ptr<WaveOutDevice> {
-        auto device = std::make_unique<WebWaveOut>();
-        wave_ = device.get();
-        return device;
-    };
+}  // namespace
+
+// The run follows the music as heard while it plays (the Web Audio device
+// reports its position), the browser's clock otherwise.
+WebPlayer::WebPlayer()
+    : session([this] { return session.HeardClock(); },
+              [this](Dc* frame) {
+                  if (frame) Present(session.player);
+              },
+              [] { return std::make_unique<WebWaveOut>(); }) {
+    session.musicFile = run_tree::kMusicFile;
 }
 
-WebPlayer::~WebPlayer() {
-    sound.Stop();
-    if (sequence) sequence->ShutDownEffects();
-}
+WebPlayer::~WebPlayer() = default;
 
 int32_t WebPlayer::Start() {
+    if (started_) return session.pluginManager->count;
     // Pictures and the music are named as the player finds them from its
     // folder.
-    if (chdir(kProgramFolder) != 0) return -1;
-    manager.loadImage = LoadImage;
-    manager.imageFilter = ImageFilter;
-    manager.Scan(kPluginFolder, nullptr);
-    player.CreateSurfaces(320, 240);
-    const std::string missing = sound.Bind("audiodec.so");
+    if (!run_tree::EnterProgramFolder(kWebProgramPath)) return -1;
+    session.AddSequenceFile(run_tree::kFirstSequence);
+    session.StartPlugins(run_tree::PluginDirectoryPrefix(kWebProgramPath), nullptr);
+    if (!session.CreateSequences() || !session.CreateSurfaces()) {
+        ShowMessage("Could not initialize surfaces.", "Candlewheel - Critical", MB_ICONEXCLAMATION);
+        return -1;
+    }
+    const std::string missing = session.LoadSoundLibrary(
+        run_tree::LibraryBesideProgram(kWebProgramPath, run_tree::kSoundLibrary));
     if (!missing.empty()) {
         ShowMessage(missing, "Candlewheel - Critical", MB_ICONEXCLAMATION);
         return -1;
     }
-    return manager.count;
+    started_ = true;
+    return session.pluginManager->count;
 }
 
 bool WebPlayer::LoadProduction() {
-    if (sequence) sequence->ShutDownEffects();
-    player.sequence = nullptr;
-    sequence = std::make_unique<TSequence>();
-    for (int i = 0; i < 4; ++i) sequence->AppendTrack();
-    const bool loaded = sequence->Load(kSequenceFile, &manager) == 1;
-    player.sequence = sequence.get();
-    return loaded;
+    return started_ && session.LoadSequence(0);
 }
 
 int32_t WebPlayer::Still(uint32_t ms) {
-    if (!sequence) return std::numeric_limits<int32_t>::min();
-    const int32_t position = PositionAt(ms, sequence->rate, sequence->StartPosition());
+    const TSequence* sequence = session.sequences[0];
+    if (!started_ || !sequence) return std::numeric_limits<int32_t>::min();
+    const int32_t position =
+        PlaybackSession::PositionAt(ms, sequence->rate, sequence->StartPosition());
     TPlayer fresh;
-    if (!fresh.CreateSurfaces(320, 240)) return std::numeric_limits<int32_t>::min();
-    fresh.sequence = sequence.get();
-    Dc* frame = fresh.RenderAt(position);
-    if (!frame) return std::numeric_limits<int32_t>::min();
-    PresentToCanvas(fresh.frame->pixels, fresh.width, fresh.height);
+    if (!fresh.CreateSurfaces(kFrameWidth, kFrameHeight))
+        return std::numeric_limits<int32_t>::min();
+    fresh.sequence = session.sequences[0];
+    if (!fresh.RenderAt(position)) return std::numeric_limits<int32_t>::min();
+    Present(&fresh);
     return position;
 }
 
 bool WebPlayer::BeginRun() {
-    if (!sequence || running_) return false;
-    start_ = sequence->StartPosition();
-    end_ = sequence->EndPosition();
-    position_ = start_;
-    wave_ = nullptr;
-    playing_ = sound.Start(kMusicFile, SoundHost::kMusicRate, 1);
-    running_ = true;
-    t0_ = MillisecondClock();
-    return playing_;
-}
-
-uint32_t WebPlayer::Elapsed() {
-    // While the music plays the run follows it as heard; the browser's clock
-    // otherwise.
-    if (wave_ && sound.soundOpen) return static_cast<uint32_t>(wave_->HeardMilliseconds());
-    return MillisecondClock() - t0_;
+    if (!started_ || session.Running()) return false;
+    const bool opened = session.OpenMusic();
+    session.Begin();
+    return opened && session.playing;
 }
 
 bool WebPlayer::Step() {
-    if (!running_) return false;
-    if (position_ < end_ && playing_) {
-        position_ = PositionAt(Elapsed(), sequence->rate, start_);
-        if (Dc* frame = player.RenderAt(position_); frame && player.frame)
-            PresentToCanvas(player.frame->pixels, player.width, player.height);
-        sound.Feed();
-        sequence->ReleasePassedEffects(position_);
-        if (position_ < end_ && playing_) return true;
-    }
+    if (session.Step()) return true;
     // The run is over: the next one starts from fresh effects.
-    sound.Stop();
-    wave_ = nullptr;
-    sequence->ShutDownEffects();
-    running_ = false;
-    playing_ = false;
+    if (TSequence* sequence = session.sequences[0]) sequence->ShutDownEffects();
     return false;
 }
