@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/cpu/cpu_features.h"
 #include "platform/run_tree/run_tree.h"
 #include "platform/ui/message_box.h"
 #include "platform/web/web_message_boxes.h"
@@ -62,6 +63,11 @@ EMSCRIPTEN_KEEPALIVE int32_t cw_step() {
 
 EMSCRIPTEN_KEEPALIVE void cw_key() {
     if (webPlayer) webPlayer->Stop();
+}
+
+// The kernels' level (0 plain, 1 SSE2), so tests can see which paths run.
+EMSCRIPTEN_KEEPALIVE int32_t cw_kernel_level() {
+    return static_cast<int32_t>(KernelSimd());
 }
 
 EMSCRIPTEN_KEEPALIVE int32_t cw_position() {

@@ -68,7 +68,10 @@ class WebPlayerTest(unittest.TestCase):
 
     def test_still_frames_match_cwtool(self):
         # A picture effect, a fader, the 3D scene, and the other filters and
-        # faders of the production.
+        # faders of the production, composed by the kernels' SSE2 paths
+        # (WebAssembly SIMD) and compared with the native program's.
+        self.open()
+        self.assertEqual(self.browser.evaluate("candlewheel.module._cw_kernel_level()"), 1)
         for name in ("Scrolling Picture", "Ramp Wipe", "3ds Player", "Slidewipe", "Dots",
                      "Outline", "Blur 2x2", "Sprites"):
             with self.subTest(effect=name):
