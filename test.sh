@@ -18,6 +18,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCW_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && "${xvfb[@]}" ctest --output-on-failure -j"$jobs")
 
+# The WebAssembly player, built with emscripten and tested in headless
+# Chromium against the native run tree (Debian's python3 has the
+# DevTools client's websocket module).
+tools/scripts/build_web.sh -DCW_WERROR=ON
+/usr/bin/python3 tests/web/web_test.py build/web build/dist/player
+
 if [ "${CW_SKIP_SANITIZE:-0}" != "1" ]; then
     CC=clang CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCW_WERROR=ON -DCW_SANITIZE=ON -DCW_FUZZ=ON -DCW_BENCH=OFF

@@ -2,6 +2,10 @@
 
 # A plug-in library: NAME.so in the run tree's plugins folder, exports only.
 function(cw_plugin name)
+    if(CW_WEB)
+        cw_web_plugin(${name} ${ARGN})
+        return()
+    endif()
     add_library(${name} SHARED ${ARGN})
     set_target_properties(${name} PROPERTIES
         PREFIX ""

@@ -10,6 +10,11 @@ SimdLevel Probe() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return SimdLevel::Avx2;
     if (__builtin_cpu_supports("sse2")) return SimdLevel::Sse2;
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+    // WebAssembly built with 128-bit SIMD: the SSE2 paths run on it (the
+    // compiler maps their intrinsics), and a browser that lacks it does not
+    // load the module at all.
+    return SimdLevel::Sse2;
 #endif
     return SimdLevel::Plain;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Picture names as a system that ignores letter case compares them.
@@ -41,7 +42,13 @@ struct PictureKey {
     int32_t width = 0;
     int32_t height = 0;
 
-    auto operator<=>(const PictureKey&) const = default;
+    // Ordered member by member (spelt out: the WebAssembly toolchain's
+    // library has no three-way comparison of strings).
+    bool operator<(const PictureKey& other) const {
+        return std::tie(sourceId, name, flags, width, height) <
+               std::tie(other.sourceId, other.name, other.flags, other.width, other.height);
+    }
+    bool operator==(const PictureKey&) const = default;
 };
 
 struct PictureCacheCounts {

@@ -1,7 +1,9 @@
 
 #include "blend.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+// WebAssembly builds with -msse2 take this path too: emscripten maps these
+// SSE2 intrinsics onto 128-bit WebAssembly SIMD.
+#if defined(__x86_64__) || defined(__i386__) || (defined(__wasm_simd128__) && defined(__SSE2__))
 #include <emmintrin.h>
 
 #include "blend_kernels.h"

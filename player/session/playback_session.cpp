@@ -23,9 +23,9 @@ void Critical(const char* text) {
     ShowMessage(text, kCriticalCaption, MB_ICONEXCLAMATION);
 }
 
-// elapsed x rate + start, truncated; a rate from a damaged file cannot push
-// the position outside int32.
-int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
+}  // namespace
+
+int32_t PlaybackSession::PositionAt(uint32_t elapsed, float rate, int32_t start) {
     const double position = static_cast<double>(elapsed) * static_cast<double>(rate) + start;
     if (!(position < static_cast<double>(std::numeric_limits<int32_t>::max())))
         return std::numeric_limits<int32_t>::max();
@@ -33,8 +33,6 @@ int32_t PositionAt(uint32_t elapsed, float rate, int32_t start) {
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(position);
 }
-
-}  // namespace
 
 PlaybackSession::PlaybackSession(Clock runClock, Present presentFrame, WaveOutFactory createWaveOut)
     : clock(std::move(runClock)), present(std::move(presentFrame)), ahead_(nullptr) {
@@ -94,10 +92,10 @@ bool PlaybackSession::CreateSurfaces() {
     return created;
 }
 
-void PlaybackSession::LoadSequence(int32_t index) {
-    if (index < 0 || index >= sequenceCount) return;
+bool PlaybackSession::LoadSequence(int32_t index) {
+    if (index < 0 || index >= sequenceCount) return false;
     TSequence* sequence = sequences[index];
-    if (!sequence) return;
+    if (!sequence) return false;
     const char* name = sequenceFiles[index];
     // A long load shows how far it has come.
     const uint32_t started = clock();
@@ -108,12 +106,14 @@ void PlaybackSession::LoadSequence(int32_t index) {
         shown = now;
         if (onLoadProgress) onLoadProgress(static_cast<int32_t>(int64_t{read} * 100 / total));
     };
-    if (sequence->Load(name, pluginManager, progress) || sequence->blockFile) return;
+    if (sequence->Load(name, pluginManager, progress)) return true;
+    if (sequence->blockFile) return false;
     // Load says nothing about a file that does not open; the user learns
     // which path was tried.
     const std::string problem = FileOpenProblem(name);
     if (!problem.empty())
         ShowNotice(std::string("Could not open the sequence file ") + name + " (" + problem + ").");
+    return false;
 }
 
 std::string PlaybackSession::LoadSoundLibrary(const std::string& libraryPath) {

@@ -60,8 +60,8 @@ public:
     // sequence; false when they cannot be made.
     bool CreateSurfaces();
     // Loads entry index of sequences from its file name; a file that does not
-    // open is named in a notice.
-    void LoadSequence(int32_t index);
+    // open is named in a notice. False when it did not load.
+    bool LoadSequence(int32_t index);
     // Binds the music library; empty on success, else the notice.
     std::string LoadSoundLibrary(const std::string& libraryPath);
     // Frame index of count at evenly spaced positions of the current
@@ -109,6 +109,10 @@ public:
     bool Running() const { return running_; }
     // The position of the frame last composed.
     int32_t Position() const { return position_; }
+    // The position elapsed milliseconds after start at rate (timeline units
+    // a millisecond), truncated as the run computes it; a rate from a damaged
+    // file cannot push it outside int32.
+    static int32_t PositionAt(uint32_t elapsed, float rate, int32_t start);
 
     // A clock for runs that show their frames as they come: the music as
     // heard while it plays (smoothed by musicClock), else the millisecond

@@ -15,9 +15,14 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 
 HostMessageBoxProc HostMessageBox() {
+#ifdef CW_PLUGIN_PREFIX
+    // Linked into the program: the service is the program's own.
+    return CandlewheelMessageBox;
+#else
     static const auto host =
         reinterpret_cast<HostMessageBoxProc>(dlsym(RTLD_DEFAULT, PLUGIN_HOST_MESSAGE_BOX_SYMBOL));
     return host;
+#endif
 }
 
 }  // namespace
@@ -45,15 +50,15 @@ ImageFilterProc HostImageFilter() {
 
 extern "C" {
 
-PLUGIN_EXPORT void pluginto(int32_t* version, int32_t* kind) {
+PLUGIN_EXPORT void PLUGIN_NAME(pluginto)(int32_t* version, int32_t* kind) {
     Guarded([&] {
         *version = PLUGIN_INTERFACE_VERSION;
         *kind = kPluginDescription.kind;
     });
 }
 
-PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImage,
-                                    ImageFilterProc hostImageFilter) {
+PLUGIN_EXPORT PluginInfo* PLUGIN_NAME(handshake)(PluginInfo* info, LoadImageProc hostLoadImage,
+                                                 ImageFilterProc hostImageFilter) {
     return Guarded(info, [&] {
         CopyText(info->name, sizeof(info->name), kPluginDescription.name);
         CopyText(info->category, sizeof(info->category), kPluginDescription.category);
@@ -70,31 +75,31 @@ PLUGIN_EXPORT PluginInfo* handshake(PluginInfo* info, LoadImageProc hostLoadImag
 }
 
 // The about box, owned by the host's window.
-PLUGIN_EXPORT int32_t aboutdialog(int32_t, void* owner, int32_t) {
+PLUGIN_EXPORT int32_t PLUGIN_NAME(aboutdialog)(int32_t, void* owner, int32_t) {
     return Guarded(int32_t{0}, [&] {
         return PluginMessageBox(kPluginDescription.aboutText, kPluginDescription.aboutCaption,
                                 kPluginDescription.aboutStyle, owner);
     });
 }
 
-PLUGIN_EXPORT int32_t editdialog(int32_t, int32_t, int32_t, int32_t) {
+PLUGIN_EXPORT int32_t PLUGIN_NAME(editdialog)(int32_t, int32_t, int32_t, int32_t) {
     return kPluginDescription.editResult;
 }
 
-PLUGIN_EXPORT void newdata(PluginSettings* settings) {
+PLUGIN_EXPORT void PLUGIN_NAME(newdata)(PluginSettings* settings) {
     Guarded([&] { kPluginCode.newData(settings); });
 }
 
-PLUGIN_EXPORT void init(PluginSettings* settings, RenderParams params) {
+PLUGIN_EXPORT void PLUGIN_NAME(init)(PluginSettings* settings, RenderParams params) {
     Guarded([&] { kPluginCode.init(settings, params); });
 }
 
 // 0 (nothing drawn) when the plug-in's render throws.
-PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams params) {
+PLUGIN_EXPORT int32_t PLUGIN_NAME(render)(PluginSettings* settings, RenderParams params) {
     return Guarded(int32_t{0}, [&] { return kPluginCode.render(settings, params); });
 }
 
-PLUGIN_EXPORT void done(PluginSettings* settings) {
+PLUGIN_EXPORT void PLUGIN_NAME(done)(PluginSettings* settings) {
     Guarded([&] { kPluginCode.done(settings); });
 }
 

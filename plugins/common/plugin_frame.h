@@ -11,6 +11,26 @@
 
 #include "plugin_interface/plugin_interface.h"
 
+// The names a plug-in library defines for the host. A program that links
+// several plug-ins in (the WebAssembly player) builds each one with
+// CW_PLUGIN_PREFIX set to its own prefix, so that its exports and what this
+// frame defines per library become prefix_name; its host finds the exports
+// through a table.
+// Shared libraries export the plain names.
+#ifdef CW_PLUGIN_PREFIX
+#define CW_PLUGIN_JOIN_(prefix, name) prefix##_##name
+#define CW_PLUGIN_JOIN(prefix, name) CW_PLUGIN_JOIN_(prefix, name)
+#define PLUGIN_NAME(name) CW_PLUGIN_JOIN(CW_PLUGIN_PREFIX, name)
+#define kPluginDescription PLUGIN_NAME(kPluginDescription)
+#define kPluginCode PLUGIN_NAME(kPluginCode)
+#define FrameOf PLUGIN_NAME(FrameOf)
+#define PluginMessageBox PLUGIN_NAME(PluginMessageBox)
+#define HostLoadImage PLUGIN_NAME(HostLoadImage)
+#define HostImageFilter PLUGIN_NAME(HostImageFilter)
+#else
+#define PLUGIN_NAME(name) name
+#endif
+
 struct PluginDescription {
     const char* name;
     const char* category;
@@ -112,8 +132,8 @@ constexpr PluginIcon MakePluginIcon(uint32_t colour) {
 }
 
 // Defines the exported icon record of a library.
-#define DEFINE_PLUGIN_ICON(colour)                        \
-    extern "C" {                                          \
-    PLUGIN_EXPORT extern const PluginIcon pluginicon;     \
-    const PluginIcon pluginicon = MakePluginIcon(colour); \
+#define DEFINE_PLUGIN_ICON(colour)                                     \
+    extern "C" {                                                       \
+    PLUGIN_EXPORT extern const PluginIcon PLUGIN_NAME(pluginicon);     \
+    const PluginIcon PLUGIN_NAME(pluginicon) = MakePluginIcon(colour); \
     }

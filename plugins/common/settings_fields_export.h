@@ -40,8 +40,8 @@ constexpr SettingsField EnumField(const char* name, size_t offset,
 }
 
 // The export over a table, or over no fields at all.
-#define DEFINE_SETTINGS_FIELDS(table, count)                                        \
-    extern "C" PLUGIN_EXPORT int32_t settingsfields(const SettingsField** fields) { \
-        *fields = (table);                                                          \
-        return static_cast<int32_t>(count);                                         \
+#define DEFINE_SETTINGS_FIELDS(table, count)                                                     \
+    extern "C" PLUGIN_EXPORT int32_t PLUGIN_NAME(settingsfields)(const SettingsField** fields) { \
+        *fields = (table);                                                                       \
+        return static_cast<int32_t>(count);                                                      \
     }

@@ -7,7 +7,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define DOTS_X86 1
+#define DOTS_SSE2 1
+#define DOTS_AVX2 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly with 128-bit SIMD: emscripten maps the SSE2 intrinsics.
+#include <emmintrin.h>
+#define DOTS_SSE2 1
 #endif
 
 namespace {
@@ -112,7 +117,7 @@ void DotsPlain(const DotsFrame& f) {
     ColourPlain(f);
 }
 
-#if DOTS_X86
+#if DOTS_SSE2
 
 namespace {
 
@@ -239,6 +244,8 @@ void ColourSse2(const DotsFrame& f) {
     }
 }
 
+#if DOTS_AVX2
+
 // The cell sums again, eight pixels a step.
 __attribute__((target("avx2"))) void CellSumsAvx2(const DotsFrame& f) {
     const int64_t c = f.cell;
@@ -306,8 +313,11 @@ __attribute__((target("avx2"))) void ColourAvx2(const DotsFrame& f) {
     }
 }
 
+#endif  // DOTS_AVX2
+
 }  // namespace
 
+#if DOTS_AVX2
 void DotsAvx2(const DotsFrame& f) {
     CellSumsAvx2(f);
     AddStamps(f,
@@ -318,6 +328,7 @@ void DotsAvx2(const DotsFrame& f) {
 bool DotsHasAvx2() {
     return ProcessorSimd() >= SimdLevel::Avx2;
 }
+#endif
 
 void DotsSse2(const DotsFrame& f) {
     CellSumsSse2(f);
@@ -326,18 +337,21 @@ void DotsSse2(const DotsFrame& f) {
     ColourSse2(f);
 }
 
-#else  // no x86 vectors: the plain loops stand in
+#else  // no vectors: the plain loops stand in
 
 void DotsSse2(const DotsFrame& f) {
     DotsPlain(f);
 }
+
+#endif
+
+#if !DOTS_AVX2
 void DotsAvx2(const DotsFrame& f) {
-    DotsPlain(f);
+    DotsSse2(f);
 }
 bool DotsHasAvx2() {
     return false;
 }
-
 #endif
 
 void Dots(const DotsFrame& f) {

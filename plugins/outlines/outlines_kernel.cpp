@@ -6,7 +6,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define OUTLINES_X86 1
+#define OUTLINES_SSE2 1
+#define OUTLINES_AVX2 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly with 128-bit SIMD: emscripten maps the SSE2 intrinsics.
+#include <emmintrin.h>
+#define OUTLINES_SSE2 1
 #endif
 
 namespace {
@@ -51,7 +56,7 @@ void OutlinesPlain(const uint32_t* input, uint32_t* output, size_t width, size_t
     PlainFrom(input, output, width, Written(width, height), 0, diffTable);
 }
 
-#if OUTLINES_X86
+#if OUTLINES_SSE2
 
 // Per pixel: the byte-wise distance to the pixel below, plus (saturating) the
 // distance of blue and red from the pixel's green, which is moved into the
@@ -78,6 +83,8 @@ void OutlinesSse2(const uint32_t* input, uint32_t* output, size_t width, size_t 
     }
     DirectFrom(input, output, width, n, k);
 }
+
+#if OUTLINES_AVX2
 
 __attribute__((target("avx2"))) inline __m256i Distance(__m256i a, __m256i b) {
     return _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
@@ -109,18 +116,23 @@ bool OutlinesHasAvx2() {
     return ProcessorSimd() >= SimdLevel::Avx2;
 }
 
-#else  // no x86 vectors: the direct loop stands in
+#endif  // OUTLINES_AVX2
+
+#else  // no vectors: the direct loop stands in
 
 void OutlinesSse2(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
     DirectFrom(input, output, width, Written(width, height), 0);
 }
+
+#endif
+
+#if !OUTLINES_AVX2
 void OutlinesAvx2(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
-    DirectFrom(input, output, width, Written(width, height), 0);
+    OutlinesSse2(input, output, width, height);
 }
 bool OutlinesHasAvx2() {
     return false;
 }
-
 #endif
 
 void Outlines(const uint32_t* input, uint32_t* output, size_t width, size_t height,

@@ -4,7 +4,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#define SMOOTHEN_X86 1
+#define SMOOTHEN_SSE2 1
+#define SMOOTHEN_AVX2 1
+#elif defined(__wasm_simd128__) && defined(__SSE2__)
+// WebAssembly with 128-bit SIMD: emscripten maps the SSE2 intrinsics.
+#include <emmintrin.h>
+#define SMOOTHEN_SSE2 1
 #endif
 
 namespace {
@@ -40,7 +45,7 @@ void SmoothenPlain(const uint32_t* input, uint32_t* output, size_t width, size_t
     PlainFrom(input, output, width, Written(width, height), 0);
 }
 
-#if SMOOTHEN_X86
+#if SMOOTHEN_SSE2
 
 // Every vector step reads pixels k .. k + width + 4 of the input, so the loops
 // stop before the last output pixel and leave it to the plain tail.
@@ -64,6 +69,8 @@ void SmoothenSse2(const uint32_t* input, uint32_t* output, size_t width, size_t 
     }
     PlainFrom(input, output, width, n, k);
 }
+
+#if SMOOTHEN_AVX2
 
 __attribute__((target("avx2"))) void SmoothenAvx2(const uint32_t* input, uint32_t* output,
                                                   size_t width, size_t height) {
@@ -94,18 +101,23 @@ bool SmoothenHasAvx2() {
     return ProcessorSimd() >= SimdLevel::Avx2;
 }
 
-#else  // no x86 vectors: the plain loop stands in
+#endif  // SMOOTHEN_AVX2
+
+#else  // no vectors: the plain loop stands in
 
 void SmoothenSse2(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
     SmoothenPlain(input, output, width, height);
 }
+
+#endif
+
+#if !SMOOTHEN_AVX2
 void SmoothenAvx2(const uint32_t* input, uint32_t* output, size_t width, size_t height) {
-    SmoothenPlain(input, output, width, height);
+    SmoothenSse2(input, output, width, height);
 }
 bool SmoothenHasAvx2() {
     return false;
 }
-
 #endif
 
 void Smoothen(const uint32_t* input, uint32_t* output, size_t width, size_t height) {

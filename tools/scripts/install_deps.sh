@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libavformat-dev libavcodec-dev libavutil-dev libtomlplusplus-dev
     xvfb xauth lame ffmpeg
+    emscripten node-acorn chromium python3 python3-websocket patch xz-utils
 )
 missing=()
 for p in "${packages[@]}"; do
