@@ -37,12 +37,16 @@
 #include "platform/png/png_writer.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "player/plugin_host/plugin.h"
+#include "player/plugin_host/plugin_watcher.h"
+#include "player/sequence/plugin_reload.h"
 #include "player/sequence/sequence.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// How often rebuilt plug-ins and a changed text file are looked for.
+constexpr double kPollInterval = 0.5;
 constexpr int kWindowW = 1280;
 constexpr int kWindowH = 900;
 constexpr int kMenuH = 25;
@@ -110,6 +114,8 @@ EditorWindow::EditorWindow(const EditorOptions& options)
 
     session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
+    pluginWatcher_ = std::make_unique<PluginWatcher>(&manager_);
+    Fl::add_timeout(kPollInterval, PollFilesSoon, this);
     const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
     if (!failure.empty()) Note(failure + " Play runs without music.");
 
@@ -138,6 +144,7 @@ EditorWindow::~EditorWindow() {
     form_->entries = nullptr;
     Fl::remove_timeout(RenderSoon, this);
     Fl::remove_timeout(PlayStepSoon, this);
+    Fl::remove_timeout(PollFilesSoon, this);
     session_.Lend(nullptr);
     // The sequence's visuals go before the box, the box before its window.
     document_.reset();
@@ -955,6 +962,26 @@ void EditorWindow::UpdateStatus() {
     char rate[64];
     std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d", frameMilliseconds_, s->zoom);
     rateLabel_->copy_label(rate);
+}
+
+void EditorWindow::PollFilesSoon(void* self) {
+    auto* editor = static_cast<EditorWindow*>(self);
+    // Not while a menu or a dialog is open: after it.
+    if (!editor->MenuOrDialogOpen()) editor->PollFiles();
+    Fl::repeat_timeout(kPollInterval, PollFilesSoon, self);
+}
+
+void EditorWindow::PollFiles() {
+    bool reloaded = false;
+    for (TPlugin* plugin : pluginWatcher_->Poll()) {
+        Note(ReloadPlugin(&manager_, plugin, Sequence()));
+        reloaded = true;
+    }
+    if (reloaded) {
+        palette_->redraw();
+        box_->Redraw();
+        ScheduleRender();
+    }
 }
 
 void EditorWindow::Note(const std::string& line) {

@@ -32,6 +32,7 @@ class PropertiesPanel;
 class RulerView;
 class EditorMainWindow;
 class TTrack;
+class PluginWatcher;
 
 struct EditorOptions {
     // The plug-in folder, ending in "/".
@@ -131,6 +132,9 @@ public:
     void ChooseMusic();
     void DescribePlugins();
     void ShowKeys();
+    // Looks for rebuilt plug-in libraries (reloaded at once, logged) and a
+    // changed text file; the poll timer calls it twice a second.
+    void PollFiles();
 
 private:
     void BuildWindow();
@@ -171,6 +175,7 @@ private:
     void StopPlaying();
     static void RenderSoon(void* self);
     static void PlayStepSoon(void* self);
+    static void PollFilesSoon(void* self);
     // Every event of the program passes here first (FLTK's dispatch).
     static int Dispatch(int event, Fl_Window* window);
     bool TimelineKey(int key);
@@ -201,6 +206,7 @@ private:
     std::unique_ptr<FltkTimelineBox> box_;
     std::unique_ptr<FltkTimelineForm> form_;
     std::unique_ptr<EditorDocument> document_;
+    std::unique_ptr<PluginWatcher> pluginWatcher_;
 
     int32_t playhead_ = 0;
     // The effects marked (selected, under the playhead); every mark is in it
