@@ -417,6 +417,7 @@ int32_t EditorWindow::SaveFile() {
     }
     StopPlaying();
     const int32_t result = document_->Save();
+    if (result == 1) textWatch_.Watch(document_->IsText() ? document_->Path() : std::string());
     Note(result == 1   ? "Saved " + document_->Path()
          : result == 2 ? "Not saved."
                        : "Saving failed.");
@@ -428,6 +429,7 @@ int32_t EditorWindow::SaveFile() {
 int32_t EditorWindow::SaveFileAs(const std::string& path) {
     StopPlaying();
     const int32_t result = document_->SaveAs(path, false);
+    if (result == 1) textWatch_.Watch(document_->IsText() ? document_->Path() : std::string());
     Note(result == 1 ? "Saved " + path : result == 2 ? "Not saved." : "Saving failed.");
     UpdateTitle();
     ScheduleRender();
@@ -982,6 +984,35 @@ void EditorWindow::PollFiles() {
         box_->Redraw();
         ScheduleRender();
     }
+    const std::string text = document_->IsText() ? document_->Path() : std::string();
+    if (textWatch_.Path() != text) {
+        textWatch_.Watch(text);
+    } else if (textWatch_.Poll()) {
+        TextChangedOnDisk();
+    }
+}
+
+void EditorWindow::TextChangedOnDisk() {
+    const std::string path = document_->Path();
+    if (document_->Modified() &&
+        ShowMessage(path + " changed on disk. Reload it and lose the unsaved changes?", "Reload",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        Note(path + " was not reloaded: the unsaved changes stay.");
+        return;
+    }
+    std::string problem;
+    if (!document_->ReloadText(&problem)) {
+        Note(problem);
+        Note(path + " was not reloaded: the document is as it was.");
+        return;
+    }
+    Note("Reloaded " + path + " (changed on disk).");
+    marksKnown_ = false;
+    dragged_ = nullptr;
+    SelectionChanged();
+    Changed();
+    UpdateTitle();
+    ScheduleRender();
 }
 
 void EditorWindow::Note(const std::string& line) {

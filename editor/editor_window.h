@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/file_watch.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
@@ -176,6 +177,9 @@ private:
     static void RenderSoon(void* self);
     static void PlayStepSoon(void* self);
     static void PollFilesSoon(void* self);
+    // The open text changed on disk: reloaded (asked first over unsaved
+    // edits), or refused with its mistake in the log.
+    void TextChangedOnDisk();
     // Every event of the program passes here first (FLTK's dispatch).
     static int Dispatch(int event, Fl_Window* window);
     bool TimelineKey(int key);
@@ -207,6 +211,7 @@ private:
     std::unique_ptr<FltkTimelineForm> form_;
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<PluginWatcher> pluginWatcher_;
+    FileWatch textWatch_;  // the document's text file
 
     int32_t playhead_ = 0;
     // The effects marked (selected, under the playhead); every mark is in it

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "editor/editor_window.h"
@@ -85,6 +86,103 @@ TEST_F(EditorReloadTest, ARebuiltPluginIsReloadedAndThePreviewShowsItsNewCode) {
     EXPECT_EQ(shown(), 0xFF0000u);
     EXPECT_EQ(sequence->firstTrack->firstEffect, effect);
     EXPECT_FALSE(editor.Document().CanRedo());
+}
+
+// Two static colour fills, the second from 1000 on a second track.
+std::string Piece(const std::string& first, const std::string& second) {
+    auto effect = [](int start, int end, const std::string& colour) {
+        return "[[track.effect]]\nplugin = 'Static Background'\nstart = " + std::to_string(start) +
+               "\nend = " + std::to_string(end) + "\n\n[track.effect.settings]\ncolor = \"" +
+               colour + "\"\nusePicture = false\n\n";
+    };
+    return "version = 4\nrate = 0.0625\ntracks = 4\n\n[[track]]\n\n" + effect(0, 999, first) +
+           "[[track]]\n\n" + effect(1000, 1999, second) + "[[track]]\n\n[[track]]\n";
+}
+
+TEST_F(EditorReloadTest, TheOpenTextChangedOnDiskIsReloadedAsOneStepKeepingTheView) {
+    const fs::path file = dir_ / "piece.toml";
+    int writes = 0;
+    auto write = [&](const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+        fs::last_write_time(file,
+                            fs::file_time_type::clock::now() + std::chrono::seconds(++writes));
+    };
+    write(Piece("#FF0000", "#0000FF"));
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor, "piece.toml"));
+    auto poll = [&] {
+        editor.PollFiles();
+        editor.PollFiles();
+        Settle();
+    };
+    auto shown = [&] {
+        editor.RenderPreview();
+        const auto& pixels = editor.Preview().Pixels();
+        return pixels.empty() ? 0xFFFFFFFFu : pixels[0] & 0xFFFFFFu;
+    };
+    poll();  // the editor starts watching the file it has open
+    editor.ZoomIn();
+    editor.ZoomIn();
+    editor.SetPlayhead(500);
+    editor.ScrollTo(40);
+    const int32_t zoom = editor.Sequence()->zoom;
+    const int32_t scroll = editor.Sequence()->scroll;
+    TEffect* first = editor.Sequence()->firstTrack->firstEffect;
+    editor.Sequence()->selectedEffect = first;
+    ASSERT_EQ(shown(), 0xFF0000u);
+
+    write(Piece("#00FF00", "#0000FF"));
+    poll();
+    EXPECT_EQ(editor.Log().Line(0), "Reloaded " + file.string() + " (changed on disk).");
+    EXPECT_EQ(shown(), 0x00FF00u);
+    EXPECT_EQ(editor.Playhead(), 500);
+    EXPECT_EQ(editor.Sequence()->zoom, zoom);
+    EXPECT_EQ(editor.Sequence()->scroll, scroll);
+    EXPECT_NE(editor.Sequence()->selectedEffect, nullptr);
+    EXPECT_FALSE(editor.Document().Modified());
+    EXPECT_EQ(editor.Document().UndoSteps(), 1u);
+    // One step back is the text as it was.
+    EXPECT_TRUE(editor.Undo());
+    EXPECT_EQ(shown(), 0xFF0000u);
+    EXPECT_TRUE(editor.Redo());
+    EXPECT_EQ(shown(), 0x00FF00u);
+
+    // A mistake is not taken: the log names the file, the line and the field.
+    std::string mistaken = Piece("#00FF00", "#0000FF");
+    mistaken.replace(mistaken.find("start = 1000"), 12, "start = 'soon'");
+    write(mistaken);
+    poll();
+    const std::string reason = editor.Log().Line(1);
+    EXPECT_NE(reason.find(file.string() + ":20"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("start"), std::string::npos) << reason;
+    EXPECT_EQ(editor.Log().Line(0),
+              file.string() + " was not reloaded: the document is as it was.");
+    EXPECT_EQ(shown(), 0x00FF00u);
+
+    // Over unsaved edits the editor asks; No keeps them, Yes reloads.
+    editor.ToggleSelected();
+    ASSERT_TRUE(editor.Document().Modified());
+    boxes_.answer = IDNO;
+    write(Piece("#FFFF00", "#0000FF"));
+    poll();
+    ASSERT_FALSE(boxes_.entries.empty());
+    EXPECT_EQ(boxes_.entries.back().caption, "Reload");
+    EXPECT_EQ(editor.Log().Line(0), file.string() + " was not reloaded: the unsaved changes stay.");
+    EXPECT_TRUE(editor.Document().Modified());
+    boxes_.answer = IDYES;
+    write(Piece("#FFFFFF", "#0000FF"));
+    poll();
+    EXPECT_EQ(editor.Log().Line(0), "Reloaded " + file.string() + " (changed on disk).");
+    EXPECT_FALSE(editor.Document().Modified());
+    EXPECT_EQ(shown(), 0xFFFFFFu);
+
+    // The editor's own save is not a change on disk.
+    const size_t steps = editor.Document().UndoSteps();
+    editor.ToggleSelected();
+    ASSERT_EQ(editor.SaveFile(), 1);
+    poll();
+    EXPECT_EQ(editor.Document().UndoSteps(), steps + 1);
+    EXPECT_EQ(editor.Log().Line(0).rfind("Saved", 0), 0u) << editor.Log().Line(0);
 }
 
 }  // namespace
