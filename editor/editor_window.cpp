@@ -34,6 +34,7 @@
 #include "frame/frame_facts.h"
 #include "platform/clock/clock.h"
 #include "platform/devices/platform_devices.h"
+#include "platform/dynlib/dynlib.h"
 #include "platform/png/png_writer.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "player/plugin_host/plugin.h"
@@ -118,6 +119,7 @@ EditorWindow::EditorWindow(const EditorOptions& options)
     Fl::add_timeout(kPollInterval, PollFilesSoon, this);
     const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
     if (!failure.empty()) Note(failure + " Play runs without music.");
+    StartWaveform();
 
     document_ = std::make_unique<EditorDocument>(&manager_, box_.get(), form_.get());
     document_->onSequenceReplaced = [this](TSequence* sequence) { SequenceReplaced(sequence); };
@@ -141,6 +143,8 @@ EditorWindow::~EditorWindow() {
     box_->onWheel = nullptr;
     box_->onDrawBackground = nullptr;
     box_->onDrawOverlay = nullptr;
+    ruler_->onDrawBackground = nullptr;
+    waveform_.Clear();
     form_->entries = nullptr;
     Fl::remove_timeout(RenderSoon, this);
     Fl::remove_timeout(PlayStepSoon, this);
@@ -316,6 +320,7 @@ void EditorWindow::Wire() {
     };
     ruler_->onScrub = [this](int32_t position, bool) { SetPlayhead(std::max(0, position)); };
     ruler_->onWheel = [this](int dx, int dy, int x) { Wheel(dx, dy, x); };
+    ruler_->onDrawBackground = [this](int x, int y, int w, int h) { DrawWaveform(x, y, w, h); };
     box_->onPaintBoxMouse = [this](TimelinePaintBox* box, BoxMouse what, int button) {
         PaintBoxMouse(box, what, button);
     };
@@ -477,6 +482,34 @@ void EditorWindow::ChooseMusic() {
     if (path.empty()) return;
     options_.musicFile = path;
     Note("Music: " + path);
+    StartWaveform();
+}
+
+void EditorWindow::StartWaveform() {
+    waveform_.Clear();
+    waveformShown_ = false;
+    ruler_->redraw();
+    const std::string library = LibraryFilePath(sound_.library);
+    if (options_.musicFile.empty() || library.empty()) return;
+    waveform_.Start(options_.musicFile, library);
+}
+
+void EditorWindow::DrawWaveform(int x, int y, int w, int h) {
+    const TSequence* s = Sequence();
+    if (!s || !(s->rate > 0) || !waveform_.Ready()) return;
+    // The music starts at position 0.
+    const double unitsPerSecond = s->rate * 1000.0;
+    const double from = s->PositionOfPixel(0) / unitsPerSecond;
+    const double step = std::max(s->zoom, 1) / unitsPerSecond;
+    if (!waveform_.Peaks(from, step, w, &waveLow_, &waveHigh_)) return;
+    const int middle = y + h / 2;
+    const double half = (h - 2) / 2.0;
+    fl_color(fl_rgb_color(170, 190, 215));
+    for (int i = 0; i < w; ++i) {
+        const int top = middle - static_cast<int>(std::lround(waveHigh_[i] * half));
+        const int bottom = middle - static_cast<int>(std::lround(waveLow_[i] * half));
+        if (bottom > top) fl_yxline(x + i, top, bottom);
+    }
 }
 
 // ---- changes
@@ -983,6 +1016,16 @@ void EditorWindow::PollFiles() {
         palette_->redraw();
         box_->Redraw();
         ScheduleRender();
+    }
+    if (!waveformShown_ && waveform_.Ready()) {
+        waveformShown_ = true;
+        char took[64];
+        std::snprintf(took, sizeof took, "%.2f s", waveform_.Seconds());
+        Note("Waveform of " + options_.musicFile + " computed in " + took + ".");
+        ruler_->redraw();
+    } else if (!waveformShown_ && !waveform_.Problem().empty()) {
+        waveformShown_ = true;
+        Note("No waveform: " + waveform_.Problem() + ".");
     }
     const std::string text = document_->IsText() ? document_->Path() : std::string();
     if (textWatch_.Path() != text) {

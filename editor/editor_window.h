@@ -12,6 +12,7 @@
 
 #include "editor/document.h"
 #include "editor/file_watch.h"
+#include "editor/waveform.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
@@ -108,6 +109,8 @@ public:
     PreviewView& Preview() { return *preview_; }
     LogPane& Log() { return *log_; }
     SoundHost& Sound() { return sound_; }
+    // The music's waveform under the ruler.
+    const Waveform& MusicWaveform() const { return waveform_; }
     // Renders done since the window was made.
     int64_t FramesRendered() const { return framesRendered_; }
 
@@ -180,6 +183,9 @@ private:
     // The open text changed on disk: reloaded (asked first over unsaved
     // edits), or refused with its mistake in the log.
     void TextChangedOnDisk();
+    // The waveform of the music chosen, computed in the background.
+    void StartWaveform();
+    void DrawWaveform(int x, int y, int w, int h);
     // Every event of the program passes here first (FLTK's dispatch).
     static int Dispatch(int event, Fl_Window* window);
     bool TimelineKey(int key);
@@ -212,6 +218,9 @@ private:
     std::unique_ptr<EditorDocument> document_;
     std::unique_ptr<PluginWatcher> pluginWatcher_;
     FileWatch textWatch_;  // the document's text file
+    Waveform waveform_;
+    bool waveformShown_ = false;  // drawn since it was ready
+    std::vector<float> waveLow_, waveHigh_;
 
     int32_t playhead_ = 0;
     // The effects marked (selected, under the playhead); every mark is in it

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "editor/editor_window.h"
 #include "editor/log_pane.h"
 #include "editor/preview_view.h"
+#include "editor/ruler_view.h"
 #include "player/sequence/sequence.h"
 #include "tests/editor/editor_events.h"
 
@@ -183,6 +185,72 @@ TEST_F(EditorReloadTest, TheOpenTextChangedOnDiskIsReloadedAsOneStepKeepingTheVi
     poll();
     EXPECT_EQ(editor.Document().UndoSteps(), steps + 1);
     EXPECT_EQ(editor.Log().Line(0).rfind("Saved", 0), 0u) << editor.Log().Line(0);
+}
+
+TEST_F(EditorReloadTest, TheMusicsWaveformIsComputedInTheBackgroundAndDrawnUnderTheRuler) {
+    EditorOptions options = Options();
+    options.musicFile = std::string(DATA_DIR) + "mirador.mp3";
+    options.soundLibrary = std::string(PLAYER_DIR) + "audiodec.so";
+    EditorWindow editor(options);
+    ASSERT_TRUE(ShowAndOpen(editor));
+    const auto began = std::chrono::steady_clock::now();
+    // The window answers while it is computed.
+    int polls = 0;
+    while (!editor.MusicWaveform().Ready() &&
+           std::chrono::steady_clock::now() - began < std::chrono::minutes(2)) {
+        editor.PollFiles();
+        Fl::wait(0.01);
+        ++polls;
+    }
+    ASSERT_TRUE(editor.MusicWaveform().Ready()) << editor.MusicWaveform().Problem();
+    editor.PollFiles();
+    EXPECT_EQ(editor.Log().Line(0).rfind("Waveform of " + options.musicFile + " computed in ", 0),
+              0u)
+        << editor.Log().Line(0);
+
+    // What a frame costs where the production is heaviest, with the ruler
+    // and its waveform drawn each time (the whole production in view, and
+    // close up).
+    TSequence* s = editor.Sequence();
+    auto frameCost = [&](int32_t position, int frames) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            editor.SetPlayhead(position + (i & 1));
+            editor.RenderPreview();
+            editor.Ruler().redraw();
+            Fl::flush();
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                   .count() /
+               frames;
+    };
+    int32_t heaviest = 0;
+    double worst = 0;
+    for (int32_t p = s->StartPosition(); p < s->EndPosition(); p += 40) {
+        const double cost = frameCost(p, 1);
+        if (cost > worst) {
+            worst = cost;
+            heaviest = p;
+        }
+    }
+    editor.ZoomToFit();
+    const double fitted = frameCost(heaviest, 30);
+    const auto drawWaveform = editor.Ruler().onDrawBackground;
+    editor.Ruler().onDrawBackground = nullptr;
+    const double plain = frameCost(heaviest, 30);
+    editor.Ruler().onDrawBackground = drawWaveform;
+    if (const char* shot = std::getenv("CW_WAVEFORM_SCREENSHOT")) {
+        editor.Ruler().redraw();
+        Fl::flush();
+        editor.SaveScreenshot(shot);
+    }
+    for (int i = 0; i < 5; ++i) editor.ZoomIn();
+    const double close = frameCost(heaviest, 30);
+    std::printf(
+        "waveform: computed in %.3f s (%d polls meanwhile); frame at position %d, the heaviest: "
+        "%.2f ms with the whole production in view (%.2f ms without the waveform), %.2f ms close "
+        "up\n",
+        editor.MusicWaveform().Seconds(), polls, heaviest, fitted, plain, close);
 }
 
 }  // namespace
