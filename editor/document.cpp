@@ -1,6 +1,7 @@
 #include "editor/document.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,8 @@
 #include <sstream>
 
 #include "platform/ui/message_box.h"
+#include "player/images/image_loader.h"
+#include "player/plugin_host/plugin.h"
 #include "player/sequence/block_file.h"
 #include "player/sequence/sequence.h"
 #include "player/sequence/text/sequence_text.h"
@@ -112,21 +115,68 @@ bool EditorDocument::Open(const std::string& path) {
     return complete;
 }
 
-bool EditorDocument::ReadText(const std::string& path, TSequence* sequence) {
+bool EditorDocument::IsText() const {
+    return !path_.empty() && LowerExtension(path_) == ".toml";
+}
+
+bool EditorDocument::ReloadText(std::string* problem) {
+    if (!IsText() || !sequence_) return false;
+    auto fresh = MakeSequence();
+    if (!ReadText(path_, fresh.get(), problem)) return false;
+    SequenceSnapshot now = TakeSnapshot(*fresh);
+    const SequenceSnapshot was = TakeSnapshot(*sequence_);
+    // The selection stays on the place it had, when the text still has it.
+    const bool placed =
+        was.selectedTrack >= 0 && was.selectedTrack < static_cast<int32_t>(now.tracks.size()) &&
+        was.selectedIndex >= 0 &&
+        was.selectedIndex <
+            static_cast<int32_t>(now.tracks[static_cast<size_t>(was.selectedTrack)].effects.size());
+    now.selectedTrack = placed ? was.selectedTrack : -1;
+    now.selectedIndex = placed ? was.selectedIndex : -1;
+    BeginChange();
+    ApplySequenceChange(*sequence_, Difference(was, std::move(now)), true);
+    CommitChange();
+    savedRevision_ = revision_;
+    // Pictures may have changed with the text: each is read again, by every
+    // instance.
+    for (TTrack* track = sequence_->firstTrack; track; track = track->next) {
+        for (TEffect* e = track->firstEffect; e; e = e->next) {
+            if (!e->plugin || !e->settings) continue;
+            const int64_t size = e->plugin->info.settingsSize;
+            for (int32_t slot = 0; slot < e->plugin->info.pictureSlots; ++slot) {
+                const int64_t offset = 8 + int64_t{PLUGIN_FILE_SLOT_SIZE} * slot;
+                if (offset + PLUGIN_FILE_SLOT_SIZE > size) break;
+                const char* text = reinterpret_cast<const char*>(e->settings) + offset;
+                const std::string name(text, strnlen(text, PLUGIN_FILE_SLOT_SIZE));
+                if (name.empty()) continue;
+                PictureChanged(name.c_str());
+                PictureChanged(pictures_.Resolve(name).c_str());
+            }
+        }
+    }
+    sequence_->ShutDownEffects();
+    pictures_.Attach(sequence_.get());
+    return true;
+}
+
+bool EditorDocument::ReadText(const std::string& path, TSequence* sequence, std::string* problem) {
+    auto refuse = [&](const std::string& text, const char* more) {
+        if (problem) {
+            *problem = text;
+        } else {
+            ShowMessage(text + more, "Open", MB_ICONEXCLAMATION);
+        }
+        return false;
+    };
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
     std::ifstream in(path, std::ios::binary);
-    if (error || size > kMaxText || !in) {
-        ShowMessage("Could not read " + path + ".", "Open", MB_ICONEXCLAMATION);
-        return false;
-    }
+    if (error || size > kMaxText || !in) return refuse("Could not read " + path + ".", "");
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     SequenceTextFiles files;
-    std::string problem;
-    if (!ReadSequenceText(text, path, manager_, sequence, &files, &problem)) {
-        ShowMessage(problem + "\nThe file was not opened.", "Open", MB_ICONEXCLAMATION);
-        return false;
-    }
+    std::string mistake;
+    if (!ReadSequenceText(text, path, manager_, sequence, &files, &mistake))
+        return refuse(mistake, "\nThe file was not opened.");
     // The pictures stay where they are: listed ones where the list says, the
     // others beside the text when they are there (else by their own name).
     pictures_.Clear();

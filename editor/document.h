@@ -34,6 +34,13 @@ public:
     // opens as a recovered copy, which has no file of its own until it is
     // saved under a name.
     bool Open(const std::string& path);
+    // Reads the document's own text file (.toml) again after it changed on
+    // disk: what differs becomes one step that can be undone, the selection
+    // stays where it was, and the pictures it uses are read again. Text with
+    // a mistake is not taken (problem names the file, line and field) and the
+    // document stays as it was. The document then matches its file.
+    bool ReloadText(std::string* problem);
+    bool IsText() const;
     // Writes the form the extension names (.toml the text form, else through
     // the sequence's Save with its questions). ownFile: the document's own
     // file, replaced without asking. 1 written, 2 declined, 0 failed.
@@ -87,7 +94,8 @@ private:
     void TrimHistory();
     std::unique_ptr<TSequence> MakeSequence();
     void Replace(std::unique_ptr<TSequence> sequence, const std::string& path);
-    bool ReadText(const std::string& path, TSequence* sequence);
+    // A mistake goes to problem when given, else into a message box.
+    bool ReadText(const std::string& path, TSequence* sequence, std::string* problem = nullptr);
     int32_t WriteText(const std::string& path, bool ownFile);
 
     TPluginManager* manager_;

@@ -34,15 +34,20 @@
 #include "frame/frame_facts.h"
 #include "platform/clock/clock.h"
 #include "platform/devices/platform_devices.h"
+#include "platform/dynlib/dynlib.h"
 #include "platform/png/png_writer.h"
 #include "platform/ui/fltk_message_boxes.h"
 #include "player/plugin_host/plugin.h"
+#include "player/plugin_host/plugin_watcher.h"
+#include "player/sequence/plugin_reload.h"
 #include "player/sequence/sequence.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// How often rebuilt plug-ins and a changed text file are looked for.
+constexpr double kPollInterval = 0.5;
 constexpr int kWindowW = 1280;
 constexpr int kWindowH = 900;
 constexpr int kMenuH = 25;
@@ -110,8 +115,11 @@ EditorWindow::EditorWindow(const EditorOptions& options)
 
     session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
+    pluginWatcher_ = std::make_unique<PluginWatcher>(&manager_);
+    Fl::add_timeout(kPollInterval, PollFilesSoon, this);
     const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
     if (!failure.empty()) Note(failure + " Play runs without music.");
+    StartWaveform();
 
     document_ = std::make_unique<EditorDocument>(&manager_, box_.get(), form_.get());
     document_->onSequenceReplaced = [this](TSequence* sequence) { SequenceReplaced(sequence); };
@@ -135,9 +143,12 @@ EditorWindow::~EditorWindow() {
     box_->onWheel = nullptr;
     box_->onDrawBackground = nullptr;
     box_->onDrawOverlay = nullptr;
+    ruler_->onDrawBackground = nullptr;
+    waveform_.Clear();
     form_->entries = nullptr;
     Fl::remove_timeout(RenderSoon, this);
     Fl::remove_timeout(PlayStepSoon, this);
+    Fl::remove_timeout(PollFilesSoon, this);
     session_.Lend(nullptr);
     // The sequence's visuals go before the box, the box before its window.
     document_.reset();
@@ -309,6 +320,7 @@ void EditorWindow::Wire() {
     };
     ruler_->onScrub = [this](int32_t position, bool) { SetPlayhead(std::max(0, position)); };
     ruler_->onWheel = [this](int dx, int dy, int x) { Wheel(dx, dy, x); };
+    ruler_->onDrawBackground = [this](int x, int y, int w, int h) { DrawWaveform(x, y, w, h); };
     box_->onPaintBoxMouse = [this](TimelinePaintBox* box, BoxMouse what, int button) {
         PaintBoxMouse(box, what, button);
     };
@@ -410,6 +422,7 @@ int32_t EditorWindow::SaveFile() {
     }
     StopPlaying();
     const int32_t result = document_->Save();
+    if (result == 1) textWatch_.Watch(document_->IsText() ? document_->Path() : std::string());
     Note(result == 1   ? "Saved " + document_->Path()
          : result == 2 ? "Not saved."
                        : "Saving failed.");
@@ -421,6 +434,7 @@ int32_t EditorWindow::SaveFile() {
 int32_t EditorWindow::SaveFileAs(const std::string& path) {
     StopPlaying();
     const int32_t result = document_->SaveAs(path, false);
+    if (result == 1) textWatch_.Watch(document_->IsText() ? document_->Path() : std::string());
     Note(result == 1 ? "Saved " + path : result == 2 ? "Not saved." : "Saving failed.");
     UpdateTitle();
     ScheduleRender();
@@ -468,6 +482,34 @@ void EditorWindow::ChooseMusic() {
     if (path.empty()) return;
     options_.musicFile = path;
     Note("Music: " + path);
+    StartWaveform();
+}
+
+void EditorWindow::StartWaveform() {
+    waveform_.Clear();
+    waveformShown_ = false;
+    ruler_->redraw();
+    const std::string library = LibraryFilePath(sound_.library);
+    if (options_.musicFile.empty() || library.empty()) return;
+    waveform_.Start(options_.musicFile, library);
+}
+
+void EditorWindow::DrawWaveform(int x, int y, int w, int h) {
+    const TSequence* s = Sequence();
+    if (!s || !(s->rate > 0) || !waveform_.Ready()) return;
+    // The music starts at position 0.
+    const double unitsPerSecond = s->rate * 1000.0;
+    const double from = s->PositionOfPixel(0) / unitsPerSecond;
+    const double step = std::max(s->zoom, 1) / unitsPerSecond;
+    if (!waveform_.Peaks(from, step, w, &waveLow_, &waveHigh_)) return;
+    const int middle = y + h / 2;
+    const double half = (h - 2) / 2.0;
+    fl_color(fl_rgb_color(170, 190, 215));
+    for (int i = 0; i < w; ++i) {
+        const int top = middle - static_cast<int>(std::lround(waveHigh_[i] * half));
+        const int bottom = middle - static_cast<int>(std::lround(waveLow_[i] * half));
+        if (bottom > top) fl_yxline(x + i, top, bottom);
+    }
 }
 
 // ---- changes
@@ -956,6 +998,65 @@ void EditorWindow::UpdateStatus() {
     char rate[64];
     std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d", frameMilliseconds_, s->zoom);
     rateLabel_->copy_label(rate);
+}
+
+void EditorWindow::PollFilesSoon(void* self) {
+    auto* editor = static_cast<EditorWindow*>(self);
+    // Not while a menu or a dialog is open: after it.
+    if (!editor->MenuOrDialogOpen()) editor->PollFiles();
+    Fl::repeat_timeout(kPollInterval, PollFilesSoon, self);
+}
+
+void EditorWindow::PollFiles() {
+    bool reloaded = false;
+    for (TPlugin* plugin : pluginWatcher_->Poll()) {
+        Note(ReloadPlugin(&manager_, plugin, Sequence()));
+        reloaded = true;
+    }
+    if (reloaded) {
+        palette_->redraw();
+        box_->Redraw();
+        ScheduleRender();
+    }
+    if (!waveformShown_ && waveform_.Ready()) {
+        waveformShown_ = true;
+        char took[64];
+        std::snprintf(took, sizeof took, "%.2f s", waveform_.Seconds());
+        Note("Waveform of " + options_.musicFile + " computed in " + took + ".");
+        ruler_->redraw();
+    } else if (!waveformShown_ && !waveform_.Problem().empty()) {
+        waveformShown_ = true;
+        Note("No waveform: " + waveform_.Problem() + ".");
+    }
+    const std::string text = document_->IsText() ? document_->Path() : std::string();
+    if (textWatch_.Path() != text) {
+        textWatch_.Watch(text);
+    } else if (textWatch_.Poll()) {
+        TextChangedOnDisk();
+    }
+}
+
+void EditorWindow::TextChangedOnDisk() {
+    const std::string path = document_->Path();
+    if (document_->Modified() &&
+        ShowMessage(path + " changed on disk. Reload it and lose the unsaved changes?", "Reload",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        Note(path + " was not reloaded: the unsaved changes stay.");
+        return;
+    }
+    std::string problem;
+    if (!document_->ReloadText(&problem)) {
+        Note(problem);
+        Note(path + " was not reloaded: the document is as it was.");
+        return;
+    }
+    Note("Reloaded " + path + " (changed on disk).");
+    marksKnown_ = false;
+    dragged_ = nullptr;
+    SelectionChanged();
+    Changed();
+    UpdateTitle();
+    ScheduleRender();
 }
 
 void EditorWindow::Note(const std::string& line) {

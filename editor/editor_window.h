@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/file_watch.h"
+#include "editor/waveform.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
@@ -32,6 +34,7 @@ class PropertiesPanel;
 class RulerView;
 class EditorMainWindow;
 class TTrack;
+class PluginWatcher;
 
 struct EditorOptions {
     // The plug-in folder, ending in "/".
@@ -106,6 +109,8 @@ public:
     PreviewView& Preview() { return *preview_; }
     LogPane& Log() { return *log_; }
     SoundHost& Sound() { return sound_; }
+    // The music's waveform under the ruler.
+    const Waveform& MusicWaveform() const { return waveform_; }
     // Renders done since the window was made.
     int64_t FramesRendered() const { return framesRendered_; }
 
@@ -131,6 +136,9 @@ public:
     void ChooseMusic();
     void DescribePlugins();
     void ShowKeys();
+    // Looks for rebuilt plug-in libraries (reloaded at once, logged) and a
+    // changed text file; the poll timer calls it twice a second.
+    void PollFiles();
 
 private:
     void BuildWindow();
@@ -171,6 +179,13 @@ private:
     void StopPlaying();
     static void RenderSoon(void* self);
     static void PlayStepSoon(void* self);
+    static void PollFilesSoon(void* self);
+    // The open text changed on disk: reloaded (asked first over unsaved
+    // edits), or refused with its mistake in the log.
+    void TextChangedOnDisk();
+    // The waveform of the music chosen, computed in the background.
+    void StartWaveform();
+    void DrawWaveform(int x, int y, int w, int h);
     // Every event of the program passes here first (FLTK's dispatch).
     static int Dispatch(int event, Fl_Window* window);
     bool TimelineKey(int key);
@@ -201,6 +216,11 @@ private:
     std::unique_ptr<FltkTimelineBox> box_;
     std::unique_ptr<FltkTimelineForm> form_;
     std::unique_ptr<EditorDocument> document_;
+    std::unique_ptr<PluginWatcher> pluginWatcher_;
+    FileWatch textWatch_;  // the document's text file
+    Waveform waveform_;
+    bool waveformShown_ = false;  // drawn since it was ready
+    std::vector<float> waveLow_, waveHigh_;
 
     int32_t playhead_ = 0;
     // The effects marked (selected, under the playhead); every mark is in it

@@ -45,6 +45,7 @@ void RulerView::draw() {
     fl_push_clip(x(), y(), w(), h());
     fl_color(fl_rgb_color(230, 230, 222));
     fl_rectf(x(), y(), w(), h());
+    if (onDrawBackground) onDrawBackground(x(), y(), w(), h());
     fl_color(FL_DARK3);
     fl_xyline(x(), y() + h() - 1, x() + w());
     if (sequence && sequence->rate > 0) {

@@ -26,6 +26,8 @@ public:
     int32_t playhead = 0;
     // A position the user scrubbed to; released at the end of the drag.
     std::function<void(int32_t position, bool released)> onScrub;
+    // Draws under the ticks (the music's waveform), clipped to the ruler.
+    std::function<void(int x, int y, int w, int h)> onDrawBackground;
     // Wheel turns over the ruler.
     std::function<void(int dx, int dy, int x)> onWheel;
 };

@@ -31,13 +31,15 @@ struct Options {
     bool capture = false;
     bool captureSettings = false;  // --fps or --size given
     bool stats = false;
-    CaptureOptions captureOptions;
+    CaptureOptions captureOptions;  // also names the production played
 };
 
 void PrintHelp() {
     std::printf(
-        "Usage: CWPlayer [OPTION]...\n"
-        "Plays the production \"Mirador 77\" (../data beside the program's folder).\n"
+        "Usage: CWPlayer [OPTION]... [SEQUENCE [MUSIC]]\n"
+        "Plays a production: SEQUENCE (compiled .cwk, plain .cws or text .toml) with\n"
+        "the MP3 file MUSIC; by default \"Mirador 77\" (../data beside the program's\n"
+        "folder, and its music when only SEQUENCE is given).\n"
         "Without options it opens the launcher.\n"
         "\n"
         "  --headless         do the launcher's start-up work without a window and print\n"
@@ -135,7 +137,19 @@ int ParseOptions(int argc, char** argv, Options* o) {
                 return UsageError("unknown option '" + std::string(given) + "'");
         }
     }
+    if (optind < argc) o->captureOptions.sequence = argv[optind++];
+    if (optind < argc) o->captureOptions.music = argv[optind++];
     if (optind < argc) return UsageError("unexpected argument '" + std::string(argv[optind]) + "'");
+    for (const std::string* named : {&o->captureOptions.sequence, &o->captureOptions.music}) {
+        if (named->empty()) continue;
+        FILE* file = std::fopen(named->c_str(), "rb");
+        if (!file) {
+            std::fprintf(stderr, "CWPlayer: cannot open %s: %s\n", named->c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        std::fclose(file);
+    }
     if (o->captureSettings && !o->capture) return UsageError("--fps and --size go with --capture");
     return -1;
 }
@@ -164,11 +178,12 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // The production is found from the program's folder, wherever the
     // program was started; a capture's file is named from where it was.
-    if (options.capture) {
+    for (std::string* named : {&options.captureOptions.path, &options.captureOptions.sequence,
+                               &options.captureOptions.music}) {
+        if (named->empty()) continue;
         std::error_code error;
-        const std::filesystem::path out =
-            std::filesystem::absolute(options.captureOptions.path, error);
-        if (!error) options.captureOptions.path = out.lexically_normal().string();
+        const std::filesystem::path absolute = std::filesystem::absolute(*named, error);
+        if (!error) *named = absolute.lexically_normal().string();
     }
     run_tree::EnterProgramFolder(ProgramPath());
 
@@ -199,6 +214,7 @@ int main(int argc, char** argv) {
         SetMessageBoxes(&dialogs);
     }
     TForm1 form(ui.get());
+    form.session.SetProduction(options.captureOptions.sequence, options.captureOptions.music);
     FrameStats stats;
     if (options.stats) {
         // The run ends the program: the figures are printed on the way out.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ LibraryHandle LoadLibraryFile(const std::string& path) {
 
 void FreeLibraryFile(LibraryHandle library) {
     if (library) dlclose(library);
+}
+
+std::string LibraryFilePath(LibraryHandle library) {
+    link_map* map = nullptr;
+    if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return std::string();
+    return map->l_name;
 }
 
 bool LibraryIsLoaded(const std::string& path) {

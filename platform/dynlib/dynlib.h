@@ -15,6 +15,8 @@ LibraryHandle LoadLibraryFile(const std::string& path);
 // Closes a library that was loaded (null is ignored); the player closes the
 // libraries it rejects and keeps the others until it ends.
 void FreeLibraryFile(LibraryHandle library);
+// The file a loaded library was loaded from; empty when not known.
+std::string LibraryFilePath(LibraryHandle library);
 // True when the library at path is loaded in this process.
 bool LibraryIsLoaded(const std::string& path);
 

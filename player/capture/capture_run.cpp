@@ -80,6 +80,7 @@ CaptureRun::CaptureRun(const std::string& programPath, const CaptureOptions& opt
                                                  [this] { return card_->CreateDevice(); });
     session_->musicFile = run_tree::kMusicFile;
     session_->AddSequenceFile(run_tree::kFirstSequence);
+    session_->SetProduction(options.sequence, options.music);
 }
 
 CaptureRun::~CaptureRun() {

@@ -24,6 +24,10 @@ struct Dc;
 
 struct CaptureOptions {
     std::string path;
+    // The production captured: a sequence file of any form and its music;
+    // empty: the bundled ones.
+    std::string sequence;
+    std::string music;
     int framesPerSecond = 60;
     int width = 1280;
     int height = 960;

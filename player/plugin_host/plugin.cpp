@@ -49,6 +49,49 @@ int32_t TPlugin::Load(LoadImageProc loadImage, ImageFilterProc imageFilter) {
     if (LoadChecked(loadImage, imageFilter)) return 1;
     // A rejected library is closed: nothing of it stays bound, and a later
     // load of a library with the same internal name gets its own.
+    Unbind();
+    return 0;
+}
+
+int32_t TPlugin::Reload(const std::string& file, LoadImageProc loadImage,
+                        ImageFilterProc imageFilter) {
+    Unbind();
+    errorText.clear();
+    errorFlag = false;
+    TPlugin fresh;
+    fresh.path = file;
+    if (!fresh.Load(loadImage, imageFilter)) {
+        SetError(fresh.errorText);
+        return 0;
+    }
+    const PluginInfo& was = info;
+    const PluginInfo& now = fresh.info;
+    if (std::strncmp(was.name, now.name, sizeof(was.name)) != 0 ||
+        std::strncmp(was.category, now.category, sizeof(was.category)) != 0 ||
+        was.layoutTag != now.layoutTag || was.settingsSize != now.settingsSize ||
+        kind != fresh.kind) {
+        SetError(
+            "the rebuilt library describes another plug-in (name, category, layout, "
+            "settings size or kind changed).");
+        fresh.Unbind();
+        return 0;
+    }
+    library = fresh.library;
+    pluginto = fresh.pluginto;
+    handshake = fresh.handshake;
+    aboutdialog = fresh.aboutdialog;
+    editdialog = fresh.editdialog;
+    init = fresh.init;
+    render = fresh.render;
+    done = fresh.done;
+    newdata = fresh.newdata;
+    icon = fresh.icon;
+    info = fresh.info;
+    std::memcpy(iconBitmap, fresh.iconBitmap, sizeof(iconBitmap));
+    return 1;
+}
+
+void TPlugin::Unbind() {
     FreeLibraryFile(library);
     library = nullptr;
     pluginto = nullptr;
@@ -60,7 +103,6 @@ int32_t TPlugin::Load(LoadImageProc loadImage, ImageFilterProc imageFilter) {
     done = nullptr;
     newdata = nullptr;
     icon = nullptr;
-    return 0;
 }
 
 int32_t TPlugin::LoadChecked(LoadImageProc loadImage, ImageFilterProc imageFilter) {

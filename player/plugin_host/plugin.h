@@ -23,6 +23,17 @@ public:
     void* GetEntry(const char* name);
     void SetError(const std::string& text);
     bool IsFader() const { return kind == 1; }
+    // False while a rebuilt library was refused: the effects bound to this
+    // plug-in keep it and their settings but are neither prepared nor drawn.
+    bool Usable() const { return render != nullptr; }
+
+    // Replaces the library with the one at file (a rebuild of path, or a
+    // copy of it): the caller has released every instance. The new library
+    // passes Load's checks and describes itself as before (name, category,
+    // layout tag, settings size, kind), or it is closed again, the plug-in is
+    // left unusable and errorText says why. The description and the icon
+    // bitmap stay. 1 or 0.
+    int32_t Reload(const std::string& file, LoadImageProc loadImage, ImageFilterProc imageFilter);
 
     std::string path;  // up to 263 characters
     LibraryHandle library = nullptr;
@@ -42,5 +53,6 @@ public:
     bool errorFlag = false;
 
 private:
+    void Unbind();
     int32_t LoadChecked(LoadImageProc loadImage, ImageFilterProc imageFilter);
 };

@@ -1,6 +1,9 @@
 #include "player/plugin_host/plugin_manager.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "platform/dynlib/dynlib.h"
 #include "platform/ui/message_box.h"
@@ -8,6 +11,26 @@
 TPluginManager::~TPluginManager() {
     // Libraries stay loaded: instances may still point into them.
     for (int32_t i = 0; i < count; ++i) delete plugins[i];
+    // Loaded copies stay mapped when their files go.
+    std::error_code error;
+    if (!reloadFolder_.empty()) std::filesystem::remove_all(reloadFolder_, error);
+}
+
+int32_t TPluginManager::Reload(TPlugin* plugin) {
+    namespace fs = std::filesystem;
+    if (!plugin) return 0;
+    std::error_code error;
+    if (reloadFolder_.empty()) {
+        std::string pattern = (fs::temp_directory_path(error) / "cw-plugins-XXXXXX").string();
+        if (!error && mkdtemp(pattern.data())) reloadFolder_ = pattern;
+    }
+    const fs::path source = plugin->path;
+    if (reloadFolder_.empty()) return plugin->Reload(plugin->path, loadImage, imageFilter);
+    const fs::path copy = fs::path(reloadFolder_) / (source.stem().string() + "." +
+                                                     std::to_string(++reloads_) + LibrarySuffix());
+    // A file that cannot be copied does not load ("could not load dll.").
+    fs::copy_file(source, copy, error);
+    return plugin->Reload(copy.string(), loadImage, imageFilter);
 }
 
 int32_t TPluginManager::Scan(const std::string& prefix, StatusControl* status) {

@@ -29,10 +29,20 @@ public:
     void Describe(std::vector<std::string>& lines) const;
     TPlugin* At(int32_t index) const;
 
+    // Opens a rebuilt plug-in's library again (TPlugin::Reload), from a
+    // copy of its file of its own name: the loader then never hands back the
+    // library it had, and the build may go on writing the file. The caller
+    // has released every instance of the plug-in. 1 or 0 (errorText says).
+    int32_t Reload(TPlugin* plugin);
+
     // Handed to every plug-in's handshake.
     LoadImageProc loadImage = nullptr;
     ImageFilterProc imageFilter = nullptr;
 
     int32_t count = 0;
     TPlugin* plugins[kMaxPlugins] = {};
+
+private:
+    std::string reloadFolder_;  // the copies reloaded libraries open
+    int32_t reloads_ = 0;
 };

@@ -22,7 +22,7 @@ RenderParams BaseParams(int32_t width, int32_t height) {
 }  // namespace
 
 bool IsActive(const TEffect* effect) {
-    return effect && effect->plugin && effect->enabled;
+    return effect && effect->plugin && effect->plugin->Usable() && effect->enabled;
 }
 
 TPlayer::~TPlayer() {
@@ -62,7 +62,7 @@ RenderResult TPlayer::RenderEffect(TDib* target, TEffect* effect, int32_t positi
     PrepareEffect(effect);
     RenderResult result{};
     result.word[5] = 1;
-    if (!effect || !effect->plugin) {
+    if (!effect || !effect->plugin || !effect->plugin->Usable()) {
         target->Fill(0);
         return result;
     }
@@ -89,7 +89,7 @@ RenderResult TPlayer::RenderFader(TDib* sourceA, TDib* sourceB, int32_t position
     PrepareEffect(fader);
     RenderResult result{};
     result.word[5] = 1;
-    if (!fader || !fader->plugin) return result;
+    if (!fader || !fader->plugin || !fader->plugin->Usable()) return result;
     result.word[5] = 0;
     RenderParams params = BaseParams(width, height);
     params.inputPixels = reinterpret_cast<intptr_t>(frame->pixels);

@@ -11,6 +11,7 @@
 #include "player/images/image_loader.h"
 #include "player/session/frame_stats.h"
 #include "player/session/host_message_box.h"
+#include "player/session/text_production.h"
 
 namespace {
 
@@ -63,6 +64,15 @@ void PlaybackSession::AddSequenceFile(const char* name) {
     ++sequenceCount;
 }
 
+void PlaybackSession::SetProduction(const std::string& sequence, const std::string& music) {
+    if (!sequence.empty()) {
+        std::memset(sequenceFiles, 0, sizeof(sequenceFiles));
+        sequenceCount = 0;
+        AddSequenceFile(sequence.c_str());
+    }
+    if (!music.empty()) musicFile = music;
+}
+
 void PlaybackSession::Lend(TSequence* sequence) {
     End();
     sequences[0] = sequence;
@@ -97,6 +107,18 @@ bool PlaybackSession::LoadSequence(int32_t index) {
     TSequence* sequence = sequences[index];
     if (!sequence) return false;
     const char* name = sequenceFiles[index];
+    // A text is built into a compiled file first; what the build says is
+    // shown at once.
+    std::string file = name;
+    if (IsTextSequence(name)) {
+        if (!textBuilds_) textBuilds_ = std::make_unique<TemporaryFolder>();
+        std::string said;
+        file = CompiledSequenceFile(name, pluginManager, textBuilds_.get(),
+                                    [&said](const std::string& line) { said += line + "\n"; });
+        if (!said.empty()) said.pop_back();
+        if (!said.empty()) ShowNotice(said);
+        if (file.empty()) return false;
+    }
     // A long load shows how far it has come.
     const uint32_t started = clock();
     uint32_t shown = started;
@@ -106,7 +128,7 @@ bool PlaybackSession::LoadSequence(int32_t index) {
         shown = now;
         if (onLoadProgress) onLoadProgress(static_cast<int32_t>(int64_t{read} * 100 / total));
     };
-    if (sequence->Load(name, pluginManager, progress)) return true;
+    if (sequence->Load(file.c_str(), pluginManager, progress)) return true;
     if (sequence->blockFile) return false;
     // Load says nothing about a file that does not open; the user learns
     // which path was tried.

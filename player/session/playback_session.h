@@ -27,6 +27,7 @@
 struct Dc;
 class FrameStats;
 class PluginNoticesToStandardError;
+class TemporaryFolder;
 
 class PlaybackSession {
 public:
@@ -48,7 +49,12 @@ public:
 
     // ---- start-up
 
+    // A sequence file of any form: compiled (.cwk), plain (.cws) or text
+    // (.toml, built into a compiled file when it is loaded).
     void AddSequenceFile(const char* name);
+    // Plays sequence (when given) as the only one, with music (when given)
+    // instead of the bundled production; before the start-up.
+    void SetProduction(const std::string& sequence, const std::string& music);
     // Hands the session a sequence it plays but does not own, as the only one.
     void Lend(TSequence* sequence);
     // Scans the plug-in folder (prefix ends in "/"); status sees each file.
@@ -174,4 +180,5 @@ private:
     EffectsAhead ahead_;
     int32_t comingSecond_ = 0;  // in timeline units
     std::unique_ptr<PluginNoticesToStandardError> notices_;
+    std::unique_ptr<TemporaryFolder> textBuilds_;  // compiled files built from text
 };

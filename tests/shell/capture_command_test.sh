@@ -41,7 +41,7 @@ refused() {
 }
 refused "unknown option '--foo'" --foo
 refused "unknown option '-x'" -x
-refused "unexpected argument 'stray'" stray
+refused "unexpected argument 'three'" one two three
 refused "--capture needs a value" --capture
 refused "--fps and --size go with --capture" --fps 30
 refused "--fps takes a whole number from 1 to 240, not '0'" --capture "$out/x.mp4" --fps 0

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "player/capture/capture_run.h"
+#include "player/sequence/text/sequence_text.h"
 #include "plugins/static/static_settings.h"
 #include "run_tree_fixture.h"
 #include "tests/plugins/test_pictures.h"
@@ -190,6 +191,66 @@ TEST_F(CaptureTest, CapturesTheRunWithItsMusicTheSameEveryTime) {
     EXPECT_TRUE(second.video.packets == probe.video.packets);
     EXPECT_TRUE(second.audio.packets == probe.audio.packets);
     EXPECT_TRUE(Bytes(again) == Bytes(out));
+}
+
+TEST_F(CaptureTest, AGivenTextProductionAndMusicAreCapturedInPlaceOfTheBundledOne) {
+    // A text beside its picture, and music of another name, outside the run
+    // tree; the bundled production does not exist.
+    const fs::path piece = root_ / "piece";
+    fs::create_directories(piece);
+    fs::copy_file(root_ / "data" / "picture.bmp", piece / "tile.bmp");
+    fs::copy_file(MUSIC_FILE, piece / "song.mp3");
+    fs::remove(root_ / "data" / "mirador.mp3");
+    {
+        TPluginManager manager;
+        manager.Scan((root_ / "plugins").string() + "/", nullptr);
+        ASSERT_EQ(manager.count, 1);
+        TSequence sequence;
+        for (int i = 0; i < 4; ++i) sequence.AppendTrack();
+        auto* effect = new TEffect(sequence.firstTrack);
+        effect->BindPlugin(&manager, 0);
+        auto* settings = reinterpret_cast<StaticSettings*>(effect->settings);
+        std::strcpy(settings->pictureFile, "tile.bmp");
+        settings->usePicture = 1;
+        effect->start = 0;
+        effect->end = 40;
+        effect->InsertAfter(nullptr);
+        std::ofstream(piece / "piece.toml") << WriteSequenceText(sequence, {{"tile.bmp", "", 0}});
+    }
+    const fs::path out = root_ / "piece.mp4";
+    ASSERT_EQ(Capture(out,
+                      [&](CaptureRun& run) {
+                          run.Session().SetProduction((piece / "piece.toml").string(),
+                                                      (piece / "song.mp3").string());
+                      }),
+              CaptureResult::Complete)
+        << error;
+    EXPECT_TRUE(boxes.entries.empty()) << Texts()[0];
+    EXPECT_EQ(frames, FramesOfRun(0, 40, 60));
+    const ProbedFile probe = ProbeVideoFile(out.string());
+    ASSERT_EQ(probe.error, "");
+    EXPECT_EQ(probe.video.decoded, frames);
+    // The picture came from beside the text, and the music was heard.
+    ASSERT_EQ(probe.firstPicture.size(), 1280u * 960u);
+    const std::vector<uint32_t> picture = Picture();
+    for (const auto& [x, y] : {std::pair{10, 10}, {1000, 100}, {100, 900}, {1200, 900}})
+        EXPECT_NEAR(probe.firstPicture[y * 1280 + x] & 0xFF, picture[(y / 4) * 320 + x / 4] & 0xFF,
+                    24)
+            << x << "," << y;
+    double energy = 0;
+    for (float sample : probe.sound) energy += sample * sample;
+    EXPECT_GT(energy, 1.0);
+
+    // A text with a mistake names the file, line and field, and nothing plays.
+    std::ofstream(piece / "piece.toml", std::ios::app) << "\nrate = \"fast\"\n";
+    EXPECT_EQ(Capture(root_ / "bad.mp4",
+                      [&](CaptureRun& run) {
+                          run.Session().SetProduction((piece / "piece.toml").string(), "");
+                      }),
+              CaptureResult::Failed);
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_NE(Texts()[0].find((piece / "piece.toml").string() + ":"), std::string::npos)
+        << Texts()[0];
 }
 
 TEST_F(CaptureTest, TheSequencesAfterTheFirstArePlayedInTheSameFile) {

@@ -5,6 +5,7 @@
 //   TEST_UNDERSCORE              render as "_render", newdata as "newdata_"
 //   TEST_NO_ICON                 no icon
 //   TEST_SINGLE_SLOTS            file-name slots after the one picture slot
+//   TEST_TINT                    an effect draws its colour XOR this (a "rebuild")
 // Effects fill their output with the colour at settings offset 264; faders
 // take source A left of the wipe line and source B right of it. Every render
 // appends its time word to an exported log.
@@ -20,6 +21,9 @@
 #endif
 #ifndef TEST_NAME
 #define TEST_NAME "Test Effect"
+#endif
+#ifndef TEST_TINT
+#define TEST_TINT 0
 #endif
 #ifndef TEST_SINGLE_SLOTS
 #define TEST_SINGLE_SLOTS 0
@@ -112,7 +116,7 @@ PLUGIN_EXPORT int32_t render(PluginSettings* settings, RenderParams p)
         const int64_t line = p.duration > 0 ? p.width * p.time / p.duration : p.width;
         for (int64_t i = 0; i < n; ++i) out[i] = (i % p.width) < line ? b[i] : a[i];
     } else {
-        for (int64_t i = 0; i < n; ++i) out[i] = s->colour;
+        for (int64_t i = 0; i < n; ++i) out[i] = s->colour ^ TEST_TINT;
     }
     return 1;
 }

@@ -9,20 +9,9 @@
 #include "player/plugin_host/plugin_manager.h"
 #include "player/sequence/sequence.h"
 #include "player/sequence/text/sequence_text.h"
+#include "player/session/text_production.h"
 
-// A folder of its own, removed with everything in it.
-class ToolTempFolder {
-public:
-    ToolTempFolder() = default;
-    ~ToolTempFolder();
-    ToolTempFolder(const ToolTempFolder&) = delete;
-    ToolTempFolder& operator=(const ToolTempFolder&) = delete;
-    // Makes the folder; empty when it cannot.
-    std::filesystem::path Make();
-
-private:
-    std::filesystem::path path_;
-};
+using ToolTempFolder = TemporaryFolder;
 
 struct ToolSequence {
     std::unique_ptr<TPluginManager> manager;
@@ -34,8 +23,6 @@ struct ToolSequence {
 
 // The plug-ins of pluginDir (empty: the run tree's plugins folder).
 std::unique_ptr<TPluginManager> ScanToolPlugins(const std::string& pluginDir);
-
-bool IsTextSequence(const std::string& path);
 
 // Reads a text sequence into a fresh sequence; false after a message naming
 // the file, line and field.
