@@ -95,6 +95,11 @@ public:
 
     void InsertAfter(TEffect* after);
     void Remove();
+    // Takes the effect off its track's chain without deleting it, and puts
+    // it on a track (its own or another) behind EffectBefore(start); the
+    // caller fits it once every effect it moves is in place.
+    void Detach();
+    void AttachTo(TTrack* owner);
     void Fit();
     // Binds plug-in number index of the manager and gives it fresh settings.
     void BindPlugin(TPluginManager* manager, int32_t index);
