@@ -801,6 +801,9 @@ void EditorWindow::PaintBoxMouse(TimelinePaintBox*, BoxMouse what, int button) {
                 dragged_ = e;
                 dragStart_ = e->start;
                 dragEnd_ = e->end;
+                edgeGrab_ = BoxX() -
+                            Sequence()->PixelOfPosition(
+                                e->dragMode == 1 ? e->start : ClampToPosition(int64_t{e->end} + 1));
             }
             break;
         case BoxMouse::Move:

@@ -266,6 +266,8 @@ private:
     TEffect* dragged_ = nullptr;
     int32_t dragStart_ = 0;
     int32_t dragEnd_ = 0;
+    // Where on the dragged edge the pointer took hold, in pixels.
+    int edgeGrab_ = 0;
     // A drag over the empty timeline with Shift (insert time) or Ctrl (shift
     // the rest of a track).
     enum class Guide { Off, InsertTime, ShiftTrack };

@@ -319,13 +319,11 @@ void EditorWindow::SnapDraggedEdge() {
     TEffect* e = dragged_;
     const TimelineGrid grid = Grid();
     if (!e || Free() || !grid.Active()) return;
-    if (e->dragMode == 1) {
-        const int32_t start = grid.Snap(e->start);
-        if (start <= e->end) e->start = start;
-    } else if (e->dragMode == 2) {
-        const int32_t after = grid.Snap(e->end == INT32_MAX ? e->end : e->end + 1);
-        if (after - 1 >= e->start) e->end = after - 1;
-    }
+    // The grid line nearest the pointer (as it held the edge), not the edge
+    // as the drag has moved it, so that snapping never runs ahead.
+    const int32_t line = grid.Snap(std::max(0, Sequence()->PositionOfPixel(BoxX() - edgeGrab_)));
+    if (e->dragMode == 1 && line <= e->end) e->start = line;
+    if (e->dragMode == 2 && line - 1 >= e->start) e->end = line - 1;
     e->Fit();
 }
 
