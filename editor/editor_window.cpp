@@ -414,6 +414,7 @@ void EditorWindow::SequenceReplaced(TSequence* sequence) {
     bodyDragged_.clear();
     banding_ = false;
     loopStart_ = loopEnd_ = 0;
+    if (sequence) sequence->effectLabel = EffectLabeller();
     session_.Lend(sequence);
     ruler_->sequence = sequence;
     playhead_ = sequence ? std::max(0, sequence->StartPosition()) : 0;
@@ -1091,8 +1092,9 @@ void EditorWindow::UpdateStatus() {
                        "  (position " + std::to_string(playhead_) + ")";
     positionLabel_->copy_label(text.c_str());
     char rate[160];
-    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d, %s", frameMilliseconds_, s->zoom,
-                  Grid().Describe().c_str());
+    const TimelineGrid grid = Grid();
+    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d, grid %s", frameMilliseconds_, s->zoom,
+                  grid.Active() ? TimelineGrid::DivisionName(gridDivision_) : "off");
     rateLabel_->copy_label(rate);
 }
 

@@ -35,6 +35,10 @@ class RulerView;
 class EditorMainWindow;
 class TTrack;
 
+// What an effect box shows beside its plug-in's name: the first picture it
+// names, else its first colour as "#RRGGBB" (timeline_gestures.cpp).
+std::function<std::string(const TEffect&)> EffectLabeller();
+
 struct EditorOptions {
     // The plug-in folder, ending in "/".
     std::string pluginPrefix;

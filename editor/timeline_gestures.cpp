@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -18,7 +21,9 @@
 #include "editor/log_pane.h"
 #include "editor/properties_panel.h"
 #include "editor/ruler_view.h"
+#include "player/plugin_host/plugin.h"
 #include "player/sequence/sequence.h"
+#include "player/sequence/text/settings_schema.h"
 
 namespace {
 
@@ -30,6 +35,33 @@ bool Free() {
 }
 
 }  // namespace
+
+std::function<std::string(const TEffect&)> EffectLabeller() {
+    auto schemas = std::make_shared<std::map<const TPlugin*, SettingsSchema>>();
+    return [schemas](const TEffect& e) -> std::string {
+        if (!e.plugin || !e.settings) return {};
+        auto found = schemas->find(e.plugin);
+        if (found == schemas->end())
+            found = schemas->emplace(e.plugin, SettingsSchema::For(e.plugin)).first;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(e.settings);
+        // The first picture named, else the first colour.
+        std::string colour;
+        for (const SchemaField& field : found->second.fields) {
+            if (field.type == SETTINGS_FIELD_FILE_NAME) {
+                const std::string name = ReadFileName(bytes, field, 0);
+                if (!name.empty()) return std::filesystem::path(name).filename().string();
+            } else if (colour.empty() && (field.type == SETTINGS_FIELD_COLOUR ||
+                                          field.type == SETTINGS_FIELD_COLOUR_BGR)) {
+                const uint32_t rgb =
+                    ColourAsRgb(static_cast<uint32_t>(ReadInteger(bytes, field, 0)), field.type);
+                char text[8];
+                std::snprintf(text, sizeof text, "#%06X", rgb & 0xFFFFFFu);
+                colour = text;
+            }
+        }
+        return colour;
+    };
+}
 
 TimelineGrid EditorWindow::Grid() const {
     const TSequence* s = Sequence();

@@ -197,6 +197,9 @@ public:
     // Where Save reads a picture it embeds, by the name the effect uses; the
     // name itself when unset.
     std::function<std::string(const std::string& name)> picturePath;
+    // Editor: a short label an effect box shows beside its plug-in's name
+    // (a picture's name, or a colour as "#RRGGBB"); unset: none.
+    std::function<std::string(const TEffect& effect)> effectLabel;
     TTrack* firstTrack = nullptr;
     int32_t trackCount = 0;
     // The text form's comment lines before its first key (blank lines
