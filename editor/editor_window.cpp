@@ -251,6 +251,18 @@ void EditorWindow::Wire() {
         "&Edit/D&uplicate effect", FL_CTRL + 'd',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->DuplicateSelected(); }, this);
     menu_->add(
+        "&Edit/Cu&t", FL_CTRL + 'x',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->CutSelected(); }, this);
+    menu_->add(
+        "&Edit/&Copy", FL_CTRL + 'c',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->CopySelected(); }, this);
+    menu_->add(
+        "&Edit/&Paste at the playhead", FL_CTRL + 'v',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->PasteAtPlayhead(); }, this);
+    menu_->add(
+        "&Edit/Tempo...", 0, [](Fl_Widget*, void* w) { static_cast<Self*>(w)->TempoAsked(); },
+        this);
+    menu_->add(
         "&Edit/About the &plug-in...", 0,
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->AboutSelected(); }, this, FL_MENU_DIVIDER);
     menu_->add(
@@ -274,6 +286,33 @@ void EditorWindow::Wire() {
     menu_->add(
         "&View/&Whole sequence", '0',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ZoomToFit(); }, this, FL_MENU_DIVIDER);
+    static constexpr GridDivision kSteps[] = {GridDivision::Bar, GridDivision::Beat,
+                                              GridDivision::Half, GridDivision::Quarter,
+                                              GridDivision::Eighth};
+    for (GridDivision step : kSteps) {
+        const std::string label = std::string("&View/&Grid/") + TimelineGrid::DivisionName(step);
+        menu_->add(
+            label.c_str(), 0,
+            [](Fl_Widget* widget, void* w) {
+                // The item's label names its step.
+                const Fl_Menu_Item* item = static_cast<Fl_Menu_Bar*>(widget)->mvalue();
+                for (GridDivision each : kSteps)
+                    if (item && item->label() &&
+                        std::strcmp(item->label(), TimelineGrid::DivisionName(each)) == 0)
+                        static_cast<Self*>(w)->SetGridStep(each);
+            },
+            this, FL_MENU_RADIO | (step == GridDivision::Beat ? FL_MENU_VALUE : 0));
+    }
+    menu_->add(
+        "&View/Add a &marker at the playhead", 'm',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->AddMarker(); }, this);
+    menu_->add(
+        "&View/Ne&xt marker", '.',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->JumpToMarker(1); }, this);
+    menu_->add(
+        "&View/Pre&vious marker", ',',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->JumpToMarker(-1); }, this,
+        FL_MENU_DIVIDER);
     menu_->add(
         "&View/Playhead to the &start", FL_Home,
         [](Fl_Widget*, void* w) {
@@ -291,6 +330,17 @@ void EditorWindow::Wire() {
     menu_->add(
         "&Play/&Play or pause", ' ',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->PlayPause(); }, this);
+    menu_->add(
+        "&Play/&Loop the selection", FL_CTRL + 'l',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->LoopSelection(); }, this);
+    menu_->add(
+        "&Play/Loop &in at the playhead", 'i',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->SetLoopIn(); }, this);
+    menu_->add(
+        "&Play/Loop &out at the playhead", 'o',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->SetLoopOut(); }, this);
+    menu_->add(
+        "&Play/&No loop", 0, [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ClearLoop(); }, this);
     menu_->add(
         "&Help/&Keys and mouse", FL_F + 1,
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ShowKeys(); }, this);
@@ -371,6 +421,12 @@ void EditorWindow::SequenceReplaced(TSequence* sequence) {
     marked_.clear();
     dragged_ = nullptr;
     guide_ = Guide::Off;
+    selection_.clear();
+    bodyGrip_ = nullptr;
+    bodyDragged_.clear();
+    banding_ = false;
+    loopStart_ = loopEnd_ = 0;
+    if (sequence) sequence->effectLabel = EffectLabeller();
     session_.Lend(sequence);
     ruler_->sequence = sequence;
     playhead_ = sequence ? std::max(0, sequence->StartPosition()) : 0;
@@ -546,6 +602,7 @@ bool EditorWindow::Stepped(bool stepped, const char* done, const char* nothing) 
     if (!stepped) return false;
     marksKnown_ = false;
     dragged_ = nullptr;
+    selection_.clear();
     SelectionChanged();
     Changed();
     return true;
@@ -561,13 +618,15 @@ TEffect* EditorWindow::Selected() const {
 }
 
 void EditorWindow::DeleteSelected() {
-    TEffect* e = Selected();
-    if (!e) return;
-    const std::string name = PluginName(e->plugin);
-    ApplyChange([e] {
-        DeleteEffect(e);
+    const std::vector<TEffect*> effects = SelectedEffects();
+    if (effects.empty()) return;
+    const std::string name = effects.size() == 1 ? PluginName(effects.front()->plugin)
+                                                 : std::to_string(effects.size()) + " effects";
+    ApplyChange([this, &effects] {
+        DeleteEffects(*Sequence(), effects);
         return true;
     });
+    selection_.clear();
     Note("Deleted " + name + ".");
     SelectionChanged();
 }
@@ -582,16 +641,20 @@ void EditorWindow::ToggleSelected() {
 }
 
 void EditorWindow::DuplicateSelected() {
-    TEffect* e = Selected();
-    if (!e) return;
-    TEffect* copy = nullptr;
-    ApplyChange([e, &copy] {
-        copy = DuplicateEffect(e);
-        return copy != nullptr;
+    const std::vector<TEffect*> effects = SelectedEffects();
+    if (effects.empty()) return;
+    std::vector<TEffect*> made;
+    std::string why;
+    ApplyChange([&] {
+        made = DuplicateEffects(*Sequence(), effects, Grid(), &why);
+        return !made.empty();
     });
-    if (!copy) return;
-    Sequence()->selectedEffect = copy;
-    SelectionChanged();
+    if (made.empty()) {
+        Note("Not duplicated: " + why + ".");
+        return;
+    }
+    Note("Duplicated at position " + std::to_string(made.front()->start) + ".");
+    SelectEffects(made);
 }
 
 void EditorWindow::AboutSelected() {
@@ -734,14 +797,20 @@ void EditorWindow::DescribePlugins() {
 
 void EditorWindow::ShowKeys() {
     Note(
-        "Keys: Space play/pause, + and - or the wheel zoom, Shift+wheel or the arrows scroll, "
+        "Keys: Space play/pause, + and - or the wheel zoom, Shift+wheel or Shift+arrows scroll, "
+        "the arrows nudge the selection a grid step (they scroll when nothing is selected), "
+        "Ctrl+X/C/V cut, copy, paste at the playhead, M a marker, comma and period the "
+        "previous and next marker, I and O the loop's ends, Ctrl+L loop the selection, "
         "Home/End playhead, Delete, Ctrl+D duplicate, Ctrl+E switch, Ctrl+Z/Ctrl+Y undo/redo, "
         "Ctrl+S save, Ctrl+T insert time, Ctrl+R shift a track (both in seconds), Ctrl+K check, "
         "Escape lets the palette's choice go. The timeline's keys act there while the pointer "
         "or the last click is on it; undo and redo always act on the sequence.");
     Note(
-        "Mouse: drag an effect's edges; right button: its menu; click a track with a plug-in "
-        "chosen to insert it; Shift+drag on the empty timeline inserts time, Ctrl+drag shifts "
+        "Mouse: drag an effect's edges, or its body to move it (to another track too); "
+        "Ctrl+click adds to the selection, a drag over the empty timeline selects what it "
+        "touches; drags snap to the grid (View > Grid), Alt drags free; right button: its "
+        "menu; click a track with a plug-in chosen to insert it; Shift+drag on the empty timeline "
+        "inserts time, Ctrl+drag shifts "
         "the rest of the track; click or drag the ruler to move the playhead.");
 }
 
@@ -751,17 +820,40 @@ void EditorWindow::PaintBoxMouse(TimelinePaintBox*, BoxMouse what, int button) {
     TEffect* e = Selected();
     switch (what) {
         case BoxMouse::Down:
+            if (e && button == kMouseLeft && (Fl::event_state() & FL_CTRL)) {
+                // Ctrl+click adds the effect to the selection or takes it out.
+                std::vector<TEffect*> effects = selection_;
+                if (TEffect* before = properties_->Effect()) effects.push_back(before);
+                effects = OrderedEffects(*Sequence(), effects);
+                const auto found = std::find(effects.begin(), effects.end(), e);
+                if (found == effects.end())
+                    effects.push_back(e);
+                else
+                    effects.erase(found);
+                SelectEffects(effects);
+                return;
+            }
+            if (e && std::find(selection_.begin(), selection_.end(), e) == selection_.end())
+                selection_.clear();
+            marksKnown_ = false;
             if (e != properties_->Effect()) SelectionChanged();
             UpdateMarks();
+            bodyGrip_ = nullptr;
+            if (e && button == kMouseLeft && e->dragMode == 0) BeginBodyDrag(e);
             if (e && button != kMouseRight && e->dragMode != 0) {
                 document_->BeginChange();
                 dragged_ = e;
                 dragStart_ = e->start;
                 dragEnd_ = e->end;
+                edgeGrab_ = BoxX() -
+                            Sequence()->PixelOfPosition(
+                                e->dragMode == 1 ? e->start : ClampToPosition(int64_t{e->end} + 1));
             }
             break;
         case BoxMouse::Move:
+            FollowBodyDrag();
             if (dragged_ && Alive(dragged_) && dragged_->dragMode != 0) {
+                SnapDraggedEdge();
                 properties_->Refresh();
                 UpdateMarks();
                 UpdateStatus();
@@ -769,6 +861,15 @@ void EditorWindow::PaintBoxMouse(TimelinePaintBox*, BoxMouse what, int button) {
             }
             break;
         case BoxMouse::Up:
+            if (bodyGrip_) {
+                if (!bodyMoved_) {
+                    // A plain click selects the one effect.
+                    selection_.clear();
+                    marksKnown_ = false;
+                    UpdateMarks();
+                }
+                EndBodyDrag();
+            }
             if (dragged_) {
                 const bool changed =
                     Alive(dragged_) && (dragged_->start != dragStart_ || dragged_->end != dragEnd_);
@@ -797,6 +898,11 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
         }
         const int chosen = palette_->Chosen();
         TTrack* track = s->TrackAtY(y);
+        if (chosen < 0 && track) {
+            BeginRubberBand(x, y);
+            box_->Redraw();
+            return;
+        }
         std::set<TEffect*> before;
         if (track)
             for (TEffect* e = track->firstEffect; e; e = e->next) before.insert(e);
@@ -810,11 +916,20 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
             for (TEffect* e = track->firstEffect; e; e = e->next)
                 if (!before.count(e)) s->selectedEffect = e;
             palette_->Choose(-1);
+            SnapInserted(Selected());
+            selection_.clear();
             if (TEffect* added = Selected())
                 Note("Inserted " + PluginName(added->plugin) + " at positions " +
                      std::to_string(added->start) + " to " + std::to_string(added->end) + ".");
         }
         SelectionChanged();
+        return;
+    }
+    if (banding_) {
+        bandX1_ = x;
+        bandY1_ = y;
+        if (what == BoxMouse::Up) EndRubberBand();
+        box_->Redraw();
         return;
     }
     if (guide_ == Guide::Off) return;
@@ -829,9 +944,16 @@ void EditorWindow::BackgroundMouse(BoxMouse what, int button, int x, int y) {
         const int dx = x - guideX0_;
         box_->Redraw();
         if (dx == 0) return;
-        // A pixel of the drag is zoom units of time.
-        const int64_t units = int64_t{dx} * std::max(s->zoom, 1);
-        const int32_t position = s->PositionOfPixel(guideX0_);
+        // A pixel of the drag is zoom units of time; both ends on the grid.
+        int64_t units = int64_t{dx} * std::max(s->zoom, 1);
+        int32_t position = s->PositionOfPixel(guideX0_);
+        const TimelineGrid grid = Grid();
+        if (grid.Active() && !(Fl::event_state() & FL_ALT)) {
+            const int32_t snapped = grid.Snap(position);
+            units = grid.Snap(ClampToPosition(int64_t{position} + units)) - int64_t{snapped};
+            position = snapped;
+            if (units == 0) return;
+        }
         if (guide == Guide::InsertTime) {
             InsertTimeUnits(position, units);
         } else if (TTrack* track = s->TrackAtY(guideY0_)) {
@@ -877,9 +999,10 @@ void EditorWindow::ZoomToFit() {
     TSequence* s = Sequence();
     if (!s) return;
     const int width = std::max(100, box_->Widget()->w() - 40);
-    const int32_t end = std::max(s->EndPosition(), 1);
-    while (end / s->zoom > width && s->zoom < (1 << 16)) s->Zoom(2, 0);
-    while (s->zoom > 1 && end / (s->zoom / 2) <= width) s->Zoom(2, 1);
+    const int64_t end = std::max(s->EndPosition(), 1);
+    // The whole sequence fills the width: the fewest units a pixel that fit.
+    s->zoom = static_cast<int32_t>(std::clamp<int64_t>((end + width - 1) / width, 1, 1 << 20));
+    s->Zoom(1, 0);
     s->SetScroll(0);
     UpdateScrollbar();
     UpdateStatus();
@@ -928,13 +1051,20 @@ void EditorWindow::DrawTracks(int ox, int oy, int w, int) {
     for (TTrack* t = Sequence()->firstTrack; t; t = t->next, ++number) {
         fl_color(number % 2 ? fl_rgb_color(196, 198, 204) : fl_rgb_color(184, 186, 194));
         fl_rectf(ox, oy + t->top, w, t->height);
+    }
+    DrawGrid(ox, oy, w, Sequence()->trackCount * 64);
+    number = 1;
+    for (TTrack* t = Sequence()->firstTrack; t; t = t->next, ++number) {
         fl_color(fl_rgb_color(110, 110, 120));
-        fl_draw(("track " + std::to_string(number)).c_str(), ox + 4, oy + t->top + t->height - 6);
+        const std::string label =
+            "track " + std::to_string(number) + (t->name.empty() ? "" : ": " + t->name);
+        fl_draw(label.c_str(), ox + 4, oy + t->top + t->height - 6);
     }
 }
 
-void EditorWindow::DrawPlayhead(int ox, int oy, int, int h) {
+void EditorWindow::DrawPlayhead(int ox, int oy, int w, int h) {
     const TSequence* s = Sequence();
+    DrawGestures(ox, oy, w, h);
     const int x = ox + s->PixelOfPosition(playhead_);
     fl_color(fl_rgb_color(0, 90, 255));
     fl_rectf(x, oy, 2, h);
@@ -984,6 +1114,13 @@ void EditorWindow::UpdateMarks() {
         mark(selected, selected->displayFlags | kMarkerFlag);
         marked_.push_back(selected);
     }
+    if (!selection_.empty()) {
+        selection_ = OrderedEffects(*s, selection_);
+        for (TEffect* e : selection_) {
+            mark(e, e->displayFlags | kMarkerFlag);
+            marked_.push_back(e);
+        }
+    }
 }
 
 void EditorWindow::UpdateTitle() {
@@ -992,11 +1129,15 @@ void EditorWindow::UpdateTitle() {
 
 void EditorWindow::UpdateStatus() {
     const TSequence* s = Sequence();
+    ruler_->loopStart = loopStart_;
+    ruler_->loopEnd = loopEnd_;
     std::string text = FormatSeconds(s->rate > 0 ? playhead_ / (s->rate * 1000.0) : 0, 2) +
                        "  (position " + std::to_string(playhead_) + ")";
     positionLabel_->copy_label(text.c_str());
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d", frameMilliseconds_, s->zoom);
+    char rate[160];
+    const TimelineGrid grid = Grid();
+    std::snprintf(rate, sizeof rate, "frame %.1f ms, zoom %d, grid %s", frameMilliseconds_, s->zoom,
+                  grid.Active() ? TimelineGrid::DivisionName(gridDivision_) : "off");
     rateLabel_->copy_label(rate);
 }
 
@@ -1130,18 +1271,24 @@ void EditorWindow::PlayPause() {
     TSequence* s = Sequence();
     if (s->rate <= 0 || s->EndPosition() < 0) return;
     if (playhead_ >= s->EndPosition()) SetPlayhead(std::max(0, s->StartPosition()));
+    if (Looping() && (playhead_ < loopStart_ || playhead_ > loopEnd_)) SetPlayhead(loopStart_);
+    StartSessionAt(playhead_);
+    playButton_->label("Pause");
+    Fl::add_timeout(0.0, PlayStepSoon, this);
+}
+
+void EditorWindow::StartSessionAt(int32_t position) {
+    TSequence* s = Sequence();
     // The music runs from the sequence's start: decode up to the playhead's
     // time and go on from there.
     const int32_t origin = std::max(0, s->StartPosition());
-    const double milliseconds = std::max(0, playhead_ - origin) / static_cast<double>(s->rate);
+    const double milliseconds = std::max(0, position - origin) / static_cast<double>(s->rate);
     std::error_code error;
     const bool music = !options_.musicFile.empty() && sound_.WriteSound &&
                        fs::is_regular_file(options_.musicFile, error);
     session_.musicFile = music ? options_.musicFile : std::string();
     session_.musicSkipMilliseconds = music ? static_cast<uint32_t>(milliseconds) : 0;
-    session_.Begin(0, playhead_);
-    playButton_->label("Pause");
-    Fl::add_timeout(0.0, PlayStepSoon, this);
+    session_.Begin(0, position);
 }
 
 void EditorWindow::StopPlaying() {
@@ -1158,6 +1305,13 @@ void EditorWindow::PlayStep() {
     if (!Playing()) return;
     // Nothing changes under an open menu or dialog.
     if (MenuOrDialogOpen()) {
+        Fl::repeat_timeout(kPlayInterval, PlayStepSoon, this);
+        return;
+    }
+    if (Looping() && session_.Position() > loopEnd_) {
+        // Back to the loop's start, the music with it.
+        session_.End();
+        StartSessionAt(loopStart_);
         Fl::repeat_timeout(kPlayInterval, PlayStepSoon, this);
         return;
     }
@@ -1212,6 +1366,7 @@ bool EditorWindow::HandleKey(int key, int state) {
 
 bool EditorWindow::TimelineKey(int key) {
     TSequence* s = Sequence();
+    if (GestureKey(key, Fl::event_state())) return true;
     switch (key) {
         case FL_Home:
             SetPlayhead(std::max(0, s->StartPosition()));
@@ -1235,7 +1390,7 @@ bool EditorWindow::TimelineKey(int key) {
             ZoomToFit();
             return true;
         default:
-            return HandleKey(key, 0);
+            return HandleKey(key, Fl::event_state() & FL_SHIFT);
     }
 }
 

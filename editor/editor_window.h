@@ -13,6 +13,8 @@
 #include "editor/document.h"
 #include "editor/file_watch.h"
 #include "editor/waveform.h"
+#include "editor/timeline_grid.h"
+#include "editor/timeline_moves.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
@@ -35,6 +37,10 @@ class RulerView;
 class EditorMainWindow;
 class TTrack;
 class PluginWatcher;
+
+// What an effect box shows beside its plug-in's name: the first picture it
+// names, else its first colour as "#RRGGBB" (timeline_gestures.cpp).
+std::function<std::string(const TEffect&)> EffectLabeller();
 
 struct EditorOptions {
     // The plug-in folder, ending in "/".
@@ -140,6 +146,41 @@ public:
     // changed text file; the poll timer calls it twice a second.
     void PollFiles();
 
+    // The beat grid of the sequence's tempo at the chosen step.
+    TimelineGrid Grid() const;
+    GridDivision GridStep() const { return gridDivision_; }
+    void SetGridStep(GridDivision division);
+    // "BPM [BEATS PER BAR [FIRST BEAT POSITION]]", e.g. "125 4 0"; one undo
+    // step; false after a message.
+    bool SetTempoTyped(const std::string& text);
+    void TempoAsked();
+    // The selected effects (the one last clicked among them), in timeline
+    // order; Ctrl+click and a rubber band add to them.
+    std::vector<TEffect*> SelectedEffects() const;
+    void SelectEffects(const std::vector<TEffect*>& effects);
+    // The selection moved by units and tracks as one undo step; a place where
+    // it does not fit is refused (said in the log) and nothing moves.
+    bool MoveSelected(int64_t units, int32_t tracks);
+    // By one grid step (direction -1 or 1; a pixel's worth without a grid).
+    bool NudgeSelected(int direction);
+    void CopySelected();
+    void CutSelected();
+    // At the playhead (on the grid), on the tracks they were copied from.
+    bool PasteAtPlayhead();
+    // Markers: one at the playhead (named "marker N"), the playhead to the
+    // next or previous one.
+    void AddMarker();
+    void JumpToMarker(int direction);
+    // The loop play returns by: from the selection's start to its end, or
+    // set at the playhead as its start (in) or end (out); cleared with none.
+    void LoopSelection();
+    void SetLoopIn();
+    void SetLoopOut();
+    void ClearLoop();
+    bool Looping() const { return loopEnd_ > loopStart_; }
+    int32_t LoopStart() const { return loopStart_; }
+    int32_t LoopEnd() const { return loopEnd_; }
+
 private:
     void BuildWindow();
     void Wire();
@@ -189,6 +230,21 @@ private:
     // Every event of the program passes here first (FLTK's dispatch).
     static int Dispatch(int event, Fl_Window* window);
     bool TimelineKey(int key);
+    // Gestures on the timeline (timeline_gestures.cpp).
+    bool GestureKey(int key, int state);
+    void BeginBodyDrag(TEffect* effect);
+    void FollowBodyDrag();
+    void EndBodyDrag();
+    void SnapDraggedEdge();
+    void SnapInserted(TEffect* effect);
+    void DrawGestures(int ox, int oy, int w, int h);
+    void DrawGrid(int ox, int oy, int w, int h);
+    void BeginRubberBand(int x, int y);
+    void EndRubberBand();
+    // Pointer position in the box's coordinates.
+    int BoxX() const;
+    int BoxY() const;
+    void StartSessionAt(int32_t position);
     bool InTimeline(int x, int y) const;
 
     EditorOptions options_;
@@ -234,6 +290,8 @@ private:
     TEffect* dragged_ = nullptr;
     int32_t dragStart_ = 0;
     int32_t dragEnd_ = 0;
+    // Where on the dragged edge the pointer took hold, in pixels.
+    int edgeGrab_ = 0;
     // A drag over the empty timeline with Shift (insert time) or Ctrl (shift
     // the rest of a track).
     enum class Guide { Off, InsertTime, ShiftTrack };
@@ -242,4 +300,22 @@ private:
     // The last click in the window was on the ruler, the tracks or their
     // scroll bar.
     bool clickedTimeline_ = true;
+
+    GridDivision gridDivision_ = GridDivision::Beat;
+    // The selection beyond the selected effect; pointers are checked against
+    // the sequence before use.
+    std::vector<TEffect*> selection_;
+    EffectClipboard clipboard_;
+    // A body drag: the effects moved, where the pointer took hold, and the
+    // move it would make now.
+    std::vector<TEffect*> bodyDragged_;
+    TEffect* bodyGrip_ = nullptr;
+    int bodyX0_ = 0, bodyY0_ = 0;
+    int64_t bodyUnits_ = 0;
+    int32_t bodyTracks_ = 0;
+    bool bodyMoved_ = false;
+    // A rubber band over the empty timeline (box coordinates).
+    bool banding_ = false;
+    int bandX0_ = 0, bandY0_ = 0, bandX1_ = 0, bandY1_ = 0;
+    int32_t loopStart_ = 0, loopEnd_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/timeline_grid.h"
 #include "player/sequence/sequence.h"
 
 namespace {
@@ -70,12 +71,68 @@ void RulerView::draw() {
                 fl_draw(FormatSeconds(s, decimals).c_str(), px + 3, y() + 12);
             }
         }
+        DrawBars();
+        DrawMarks();
         const int head = x() + sequence->PixelOfPosition(playhead);
         fl_color(fl_rgb_color(0, 90, 255));
         fl_polygon(head - 6, y() + h() - 12, head + 6, y() + h() - 12, head, y() + h() - 1);
         fl_yxline(head, y(), y() + h());
     }
     fl_pop_clip();
+}
+
+// Bar numbers in the lower half, a tick on every beat where they are apart.
+void RulerView::DrawBars() {
+    const TimelineGrid bars(sequence->tempo, sequence->rate, GridDivision::Bar);
+    const TimelineGrid beats(sequence->tempo, sequence->rate, GridDivision::Beat);
+    if (!bars.Active()) return;
+    const double zoom = std::max(sequence->zoom, 1);
+    const double barPixels = bars.StepUnits() / zoom;
+    const double beatPixels = beats.StepUnits() / zoom;
+    // Every n-th bar labelled, n a power of two.
+    int64_t every = 1;
+    while (barPixels * every < 34 && every < (int64_t{1} << 40)) every *= 2;
+    const int32_t first = std::max(0, sequence->PositionOfPixel(0));
+    const int32_t last = sequence->PositionOfPixel(w());
+    fl_font(FL_HELVETICA, 10);
+    const TimelineGrid& ticks = beatPixels >= 6 ? beats : bars;
+    int32_t p = ticks.Previous(first + 1);
+    for (int guard = 0; p <= last && guard < 8192; ++guard) {
+        int64_t bar = 0;
+        int32_t beat = 0;
+        const int px = x() + sequence->PixelOfPosition(p);
+        if (bars.BarAndBeat(p, &bar, &beat)) {
+            const bool barStart = beat == 1 && bars.OnGrid(p);
+            fl_color(barStart ? fl_rgb_color(120, 60, 0) : fl_rgb_color(170, 130, 90));
+            fl_yxline(px, y() + h() - (barStart ? 8 : 3), y() + h() - 1);
+            if (barStart && (bar - 1) % every == 0)
+                fl_draw(std::to_string(bar).c_str(), px + 2, y() + h() - 3);
+        }
+        const int32_t next = ticks.Next(p);
+        if (next <= p) break;
+        p = next;
+    }
+}
+
+// The markers as flags with their names, the loop as a band.
+void RulerView::DrawMarks() {
+    if (loopEnd > loopStart) {
+        const int left = x() + sequence->PixelOfPosition(loopStart);
+        const int right = x() + sequence->PixelOfPosition(loopEnd);
+        fl_color(fl_rgb_color(255, 140, 0));
+        fl_rectf(left, y(), std::max(right - left, 2), 3);
+    }
+    fl_font(FL_HELVETICA, 10);
+    const int32_t first = sequence->PositionOfPixel(-100);
+    const int32_t last = sequence->PositionOfPixel(w());
+    for (const SequenceMarker& m : sequence->markers) {
+        if (m.position < first || m.position > last) continue;
+        const int px = x() + sequence->PixelOfPosition(m.position);
+        fl_color(fl_rgb_color(0, 140, 60));
+        fl_polygon(px, y() + 3, px + 7, y() + 7, px, y() + 11);
+        fl_yxline(px, y() + 3, y() + h() - 1);
+        fl_draw(m.name.c_str(), px + 9, y() + 11);
+    }
 }
 
 int RulerView::handle(int event) {

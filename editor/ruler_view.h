@@ -1,5 +1,6 @@
 // The ruler over the timeline: time in seconds (from the sequence's rate) at
-// the sequence's zoom and scroll, and the playhead. Pressing or dragging on
+// the sequence's zoom and scroll, bars and beats from its tempo, its markers,
+// the play loop and the playhead. Pressing or dragging on
 // it moves the playhead.
 #pragma once
 
@@ -24,10 +25,16 @@ public:
 
     TSequence* sequence = nullptr;
     int32_t playhead = 0;
+    // The play loop, drawn when loopEnd > loopStart.
+    int32_t loopStart = 0, loopEnd = 0;
     // A position the user scrubbed to; released at the end of the drag.
     std::function<void(int32_t position, bool released)> onScrub;
     // Draws under the ticks (the music's waveform), clipped to the ruler.
     std::function<void(int x, int y, int w, int h)> onDrawBackground;
     // Wheel turns over the ruler.
     std::function<void(int dx, int dy, int x)> onWheel;
+
+private:
+    void DrawBars();
+    void DrawMarks();
 };

@@ -13,6 +13,8 @@ namespace {
 // The settings' leading words: the instance's changed flag and handle.
 constexpr size_t kHostWords = 8;
 
+}  // namespace
+
 EffectSnapshot SnapshotOf(const TEffect& e) {
     EffectSnapshot s;
     s.plugin = e.plugin;
@@ -49,6 +51,8 @@ TEffect* MakeEffect(TTrack* track, const EffectSnapshot& s) {
     }
     return e;
 }
+
+namespace {
 
 void ShutDownTrack(TTrack* track) {
     for (TEffect* e = track->firstEffect; e; e = e->next) {
@@ -99,11 +103,14 @@ SequenceSnapshot TakeSnapshot(const TSequence& sequence) {
     snapshot.rate = sequence.rate;
     snapshot.headerComment = sequence.headerComment;
     snapshot.rateComment = sequence.rateComment;
+    snapshot.tempo = sequence.tempo;
+    snapshot.markers = sequence.markers;
     snapshot.tracks.reserve(static_cast<size_t>(std::max(sequence.trackCount, 0)));
     int32_t trackIndex = 0;
     for (TTrack* t = sequence.firstTrack; t; t = t->next, ++trackIndex) {
         TrackSnapshot& track = snapshot.tracks.emplace_back();
         track.comment = t->comment;
+        track.name = t->name;
         track.effects.reserve(static_cast<size_t>(std::max(t->effectCount, 0)));
         for (TEffect* e = t->firstEffect; e; e = e->next) {
             if (e == sequence.selectedEffect) {
@@ -118,13 +125,15 @@ SequenceSnapshot TakeSnapshot(const TSequence& sequence) {
 
 bool SequenceChange::Empty() const {
     return rateBefore == rateAfter && headerBefore == headerAfter &&
-           rateCommentBefore == rateCommentAfter && tracksBefore == tracksAfter && tracks.empty();
+           rateCommentBefore == rateCommentAfter && tempoBefore == tempoAfter &&
+           markersBefore == markersAfter && tracksBefore == tracksAfter && tracks.empty();
 }
 
 size_t SequenceChange::Bytes() const {
     size_t bytes = sizeof(SequenceChange) + headerBefore.capacity() + headerAfter.capacity() +
                    rateCommentBefore.capacity() + rateCommentAfter.capacity() +
-                   tracks.capacity() * sizeof(TrackChange);
+                   tracks.capacity() * sizeof(TrackChange) +
+                   (markersBefore.capacity() + markersAfter.capacity()) * sizeof(SequenceMarker);
     for (const TrackChange& t : tracks) {
         bytes += t.commentBefore.capacity() + t.commentAfter.capacity();
         for (const EffectSnapshot& e : t.before) bytes += e.Bytes();
@@ -141,6 +150,10 @@ SequenceChange Difference(SequenceSnapshot before, SequenceSnapshot after) {
     change.headerAfter = std::move(after.headerComment);
     change.rateCommentBefore = std::move(before.rateComment);
     change.rateCommentAfter = std::move(after.rateComment);
+    change.tempoBefore = before.tempo;
+    change.tempoAfter = after.tempo;
+    change.markersBefore = std::move(before.markers);
+    change.markersAfter = std::move(after.markers);
     change.tracksBefore = static_cast<int32_t>(before.tracks.size());
     change.tracksAfter = static_cast<int32_t>(after.tracks.size());
     change.selectedTrackBefore = before.selectedTrack;
@@ -160,7 +173,7 @@ SequenceChange Difference(SequenceSnapshot before, SequenceSnapshot after) {
         while (suffix < nb - prefix && suffix < na - prefix &&
                b.effects[nb - 1 - suffix].SameAs(a.effects[na - 1 - suffix]))
             ++suffix;
-        if (prefix == nb && prefix == na && b.comment == a.comment) continue;
+        if (prefix == nb && prefix == na && b.comment == a.comment && b.name == a.name) continue;
         TrackChange& t = change.tracks.emplace_back();
         t.track = static_cast<int32_t>(i);
         t.first = static_cast<int32_t>(prefix);
@@ -172,6 +185,8 @@ SequenceChange Difference(SequenceSnapshot before, SequenceSnapshot after) {
             std::make_move_iterator(a.effects.end() - static_cast<std::ptrdiff_t>(suffix)));
         t.commentBefore = b.comment;
         t.commentAfter = a.comment;
+        t.nameBefore = b.name;
+        t.nameAfter = a.name;
     }
     return change;
 }
@@ -207,11 +222,14 @@ void ApplySequenceChange(TSequence& sequence, const SequenceChange& change, bool
         for (TEffect* f = before ? before->next : track->firstEffect; f && f != e; f = f->next)
             f->Fit();
         track->comment = forward ? c.commentAfter : c.commentBefore;
+        track->name = forward ? c.nameAfter : c.nameBefore;
     }
     while (sequence.trackCount > target && sequence.trackCount > 0) RemoveLastTrack(sequence);
     sequence.rate = forward ? change.rateAfter : change.rateBefore;
     sequence.headerComment = forward ? change.headerAfter : change.headerBefore;
     sequence.rateComment = forward ? change.rateCommentAfter : change.rateCommentBefore;
+    sequence.tempo = forward ? change.tempoAfter : change.tempoBefore;
+    sequence.markers = forward ? change.markersAfter : change.markersBefore;
     sequence.selectedEffect =
         forward ? EffectAtPlace(sequence, change.selectedTrackAfter, change.selectedIndexAfter)
                 : EffectAtPlace(sequence, change.selectedTrackBefore, change.selectedIndexBefore);

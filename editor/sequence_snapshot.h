@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "player/sequence/sequence.h"
+
+class TEffect;
 class TPlugin;
+class TTrack;
 class TSequence;
 
 struct EffectSnapshot {
@@ -31,6 +35,7 @@ struct EffectSnapshot {
 
 struct TrackSnapshot {
     std::string comment;
+    std::string name;
     std::vector<EffectSnapshot> effects;  // in chain order
 };
 
@@ -38,12 +43,18 @@ struct SequenceSnapshot {
     float rate = 0.0625f;
     std::string headerComment;
     std::string rateComment;
+    SequenceTempo tempo;
+    std::vector<SequenceMarker> markers;
     std::vector<TrackSnapshot> tracks;
     int32_t selectedTrack = -1;  // place of the selected effect, -1 for none
     int32_t selectedIndex = -1;
 };
 
 SequenceSnapshot TakeSnapshot(const TSequence& sequence);
+EffectSnapshot SnapshotOf(const TEffect& effect);
+// A new effect on the track (not yet linked) from a snapshot; its instance
+// initialises before its first frame.
+TEffect* MakeEffect(TTrack* track, const EffectSnapshot& snapshot);
 
 // One change: per track it touched, the effects from `first` on that it
 // replaced (before) and put there (after).
@@ -54,12 +65,16 @@ struct TrackChange {
     std::vector<EffectSnapshot> after;
     std::string commentBefore;
     std::string commentAfter;
+    std::string nameBefore;
+    std::string nameAfter;
 };
 
 struct SequenceChange {
     float rateBefore = 0, rateAfter = 0;
     std::string headerBefore, headerAfter;
     std::string rateCommentBefore, rateCommentAfter;
+    SequenceTempo tempoBefore, tempoAfter;
+    std::vector<SequenceMarker> markersBefore, markersAfter;
     int32_t tracksBefore = 0, tracksAfter = 0;
     std::vector<TrackChange> tracks;
     int32_t selectedTrackBefore = -1, selectedIndexBefore = -1;

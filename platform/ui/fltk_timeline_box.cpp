@@ -67,6 +67,11 @@ public:
         FillClipped({r.x, r.y, 1, r.h}, clip_);
         FillClipped({r.x + r.w - 1, r.y, 1, r.h}, clip_);
     }
+    void Text(int x, int y, const std::string& text) override {
+        SetColour(pen_);
+        fl_font(FL_HELVETICA, 11);
+        fl_draw(text.c_str(), ox_ + x, oy_ + y);
+    }
     void Line(int x0, int y0, int x1, int y1) override {
         SetColour(pen_);
         if (y0 == y1) {
@@ -360,7 +365,9 @@ void FltkTimelineBox::Draw() {
     }
     lastDrawn_ = static_cast<int64_t>(inView.size());
     for (FltkTimelineControl* c : inView) {
-        const Rect bounds{area.x + c->Left(), area.y + c->Top(), c->width, c->height};
+        // The shortest effects stay in sight.
+        const Rect bounds{area.x + c->Left(), area.y + c->Top(),
+                          std::max(c->width, kMinimumDrawnWidth), c->height};
         const Rect visible = bounds.Intersect(area);
         if (visible.Empty() || !c->handlers.paint) continue;
         fl_push_clip(visible.x, visible.y, visible.w, visible.h);

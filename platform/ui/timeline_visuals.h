@@ -18,6 +18,10 @@ constexpr uint32_t TimelineRgb(uint32_t r, uint32_t g, uint32_t b) {
     return (r << 16) | (g << 8) | b;
 }
 
+// Effect boxes narrower than this are drawn this wide (and no wider than
+// their neighbours let them be seen).
+constexpr int kMinimumDrawnWidth = 4;
+
 // Drawing in a control's own coordinates, clipped to the control.
 class TimelineCanvas {
 public:
@@ -31,6 +35,9 @@ public:
     virtual void Line(int x0, int y0, int x1, int y1) = 0;
     // width x height pixels 0x00RRGGBB, rows from the top.
     virtual void DrawIcon(int x, int y, const uint32_t* pixels, int width, int height) = 0;
+    // Text in the pen's colour with its baseline at y; canvases without text
+    // leave it out.
+    virtual void Text(int, int, const std::string&) {}
 };
 
 // A child of the box. Positions are in the box's client coordinates, which

@@ -245,6 +245,27 @@ void TEffect::Remove() {
     delete this;
 }
 
+void TEffect::Detach() {
+    if (!track) return;
+    if (prev) prev->next = next;
+    if (next) next->prev = prev;
+    if (track->firstEffect == this) track->firstEffect = next;
+    prev = next = nullptr;
+    --track->effectCount;
+    track->hint = track->tail = nullptr;
+    track->releasedBefore = nullptr;
+    track = nullptr;
+}
+
+void TEffect::AttachTo(TTrack* owner) {
+    if (!owner || track) return;
+    track = owner;
+    ++track->effectCount;
+    track->hint = track->tail = nullptr;
+    track->releasedBefore = nullptr;
+    InsertAfter(track->EffectBefore(start));
+}
+
 void TEffect::Fit() {
     // In 64 bits: an end at the limit of the range leaves no room after it,
     // and the start stays at the limit.

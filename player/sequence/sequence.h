@@ -23,6 +23,22 @@ class TimelineShape;
 // at the end), so a long load can show its progress.
 using LoadProgress = std::function<void(int32_t read, int32_t total)>;
 
+// The music's beat, as the editor's grid has it (the text form keeps it; the
+// player does not use it). No tempo while bpm is 0.
+struct SequenceTempo {
+    double bpm = 0;
+    int32_t beatsPerBar = 4;
+    int32_t firstBeat = 0;  // timeline position of a bar's first beat
+    bool operator==(const SequenceTempo&) const = default;
+};
+
+// A named position of the timeline (the editor's; kept by the text form).
+struct SequenceMarker {
+    std::string name;
+    int32_t position = 0;
+    bool operator==(const SequenceMarker&) const = default;
+};
+
 class TTrack {
 public:
     explicit TTrack(TSequence* sequence);
@@ -54,6 +70,8 @@ public:
     // The text form's comment lines standing before the track's [[track]]
     // line, each ending in a newline; kept through edits.
     std::string comment;
+    // The editor's name for the track (the text form keeps it).
+    std::string name;
     // Look-up hints: the effect last found by EffectAt or EffectBefore, and
     // the last effect as LastEnd last found it.
     mutable TEffect* hint = nullptr;
@@ -77,6 +95,11 @@ public:
 
     void InsertAfter(TEffect* after);
     void Remove();
+    // Takes the effect off its track's chain without deleting it, and puts
+    // it on a track (its own or another) behind EffectBefore(start); the
+    // caller fits it once every effect it moves is in place.
+    void Detach();
+    void AttachTo(TTrack* owner);
     void Fit();
     // Binds plug-in number index of the manager and gives it fresh settings.
     void BindPlugin(TPluginManager* manager, int32_t index);
@@ -174,12 +197,17 @@ public:
     // Where Save reads a picture it embeds, by the name the effect uses; the
     // name itself when unset.
     std::function<std::string(const std::string& name)> picturePath;
+    // Editor: a short label an effect box shows beside its plug-in's name
+    // (a picture's name, or a colour as "#RRGGBB"); unset: none.
+    std::function<std::string(const TEffect& effect)> effectLabel;
     TTrack* firstTrack = nullptr;
     int32_t trackCount = 0;
     // The text form's comment lines before its first key (blank lines
     // included), and the comment after the rate; kept through edits.
     std::string headerComment;
     std::string rateComment;
+    SequenceTempo tempo;
+    std::vector<SequenceMarker> markers;  // in order of position
 };
 
 // Allocates a zero-filled settings block of size bytes (at least the two

@@ -4,6 +4,7 @@
 // link check.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ void TEffect::DeleteVisual() {
 
 void TEffect::Paint(TimelineCanvas& canvas) {
     if (!paintBox) return;
-    const int w = paintBox->Width();
+    const int w = std::max(paintBox->Width(), kMinimumDrawnWidth);
     const int h = paintBox->Height();
     canvas.SetPen(kBlack);
     canvas.SetBrush(!plugin ? kGrey : plugin->IsFader() ? kCyan : kWhite);
@@ -153,6 +154,24 @@ void TEffect::Paint(TimelineCanvas& canvas) {
         const PluginIcon* icon = plugin->icon;
         canvas.DrawIcon(4, 4, icon->pixels, std::clamp<int>(icon->width, 0, PLUGIN_ICON_SIZE),
                         std::clamp<int>(icon->height, 0, PLUGIN_ICON_SIZE));
+    }
+    // The plug-in's name and the editor's short label beside the icon where
+    // there is room; a label "#RRGGBB" is a colour swatch.
+    constexpr int kTextLeft = 8 + PLUGIN_ICON_SIZE;
+    if (!plugin || w < kTextLeft + 24) return;
+    canvas.SetPen(kBlack);
+    canvas.Text(kTextLeft, 15, plugin->info.name);
+    const TSequence* sequence = SequenceOf(this);
+    if (!sequence || !sequence->effectLabel) return;
+    const std::string label = sequence->effectLabel(*this);
+    if (label.size() == 7 && label[0] == '#') {
+        const uint32_t colour = static_cast<uint32_t>(std::strtoul(label.c_str() + 1, nullptr, 16));
+        canvas.SetPen(kBlack);
+        canvas.SetBrush(colour);
+        canvas.Rectangle(kTextLeft, 20, kTextLeft + 14, 34);
+    } else if (!label.empty()) {
+        canvas.SetPen(0x404040);
+        canvas.Text(kTextLeft, 31, label);
     }
 }
 

@@ -57,11 +57,12 @@ TEST_F(EditorKeysSessionTest, KeysAfterTouchingAPropertyGoWhereThePointerOrTheLa
     Fl::focus(opacity);
     const int32_t opacityBefore = e->opacity;
     const size_t steps = editor.Document().UndoSteps();
-    // Back over the tracks: the arrows scroll the timeline.
+    // Back over the tracks: Shift and the arrows scroll the timeline (the
+    // arrows alone nudge the selection).
     const Point p = OnTheTracks(editor);
     events.Mouse(FL_MOVE, p.x, p.y);
     const int32_t scroll = s->scroll;
-    for (int i = 0; i < 3; ++i) events.Shortcut(FL_Right, 0);
+    for (int i = 0; i < 3; ++i) events.Shortcut(FL_Right, FL_SHIFT);
     EXPECT_GT(s->scroll, scroll);
     EXPECT_EQ(e->opacity, opacityBefore);
     EXPECT_EQ(editor.Document().UndoSteps(), steps);

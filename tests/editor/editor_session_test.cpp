@@ -183,10 +183,16 @@ TEST_F(EditorSessionTest, RightClickMenuAndScrubbing) {
     EXPECT_EQ(dots->enabled, 0);
     EXPECT_EQ(editor.Form().entries(dots->paintBox)[1].label, "Switch on");
     const int32_t count = third->effectCount;
-    entries[2].action();  // no room behind it: the outline follows at once
+    // No room right behind it: the copy goes to the next free place.
+    const int32_t dotsLength = dots->end - dots->start;
+    entries[2].action();
+    EXPECT_EQ(third->effectCount, count + 1);
+    ASSERT_NE(s->selectedEffect, dots);
+    EXPECT_GT(s->selectedEffect->start, dots->next->end);
+    EXPECT_EQ(s->selectedEffect->end - s->selectedEffect->start, dotsLength);
+    EXPECT_TRUE(editor.Undo());
+    third = s->TrackAtStoredIndex(1);
     EXPECT_EQ(third->effectCount, count);
-    EXPECT_EQ(boxes_.entries.back().text,
-              "There is not enough space behind this effect for a copy of it.");
     TEffect* last = third->firstEffect;
     while (last->next) last = last->next;
     s->selectedEffect = last;

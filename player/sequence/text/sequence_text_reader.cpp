@@ -1,6 +1,7 @@
 // Reads the text form of a sequence into a fresh sequence.
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int64_t kMaxTracks = 256;
+constexpr size_t kMaxMarkers = 100000;
+constexpr size_t kMaxNameBytes = 256;
 
 // The comment lines the text form keeps: before the first key, after the
 // rate, and before each [[track]] and [[track.effect]] line (by its line).
@@ -343,9 +346,59 @@ void ReadEffect(const toml::table& table, TTrack* track, TPluginManager* manager
     placed->Fit();
 }
 
+std::string Name(const toml::node& node, const std::string& what) {
+    std::string name = String(node, what);
+    if (name.size() > kMaxNameBytes)
+        Refuse(node, what + ": at most " + std::to_string(kMaxNameBytes) + " bytes");
+    return name;
+}
+
+void ReadTempo(const toml::table& root, TSequence* sequence) {
+    const toml::node* node = root.get("tempo");
+    if (!node) return;
+    const toml::table* table = node->as_table();
+    if (!table) Refuse(*node, "tempo: a table is wanted");
+    CheckKeys(*table, {"bpm", "beats_per_bar", "first_beat"}, "tempo key");
+    const toml::node& bpm = Required(*table, "bpm", *node);
+    const auto value = bpm.value<double>();
+    if (!bpm.is_number() || !value || !std::isfinite(*value) || *value < 1 || *value > 1000)
+        Refuse(bpm, "bpm: beats per minute from 1 to 1000 are wanted");
+    SequenceTempo tempo;
+    tempo.bpm = *value;
+    if (const toml::node* beats = table->get("beats_per_bar"))
+        tempo.beatsPerBar = static_cast<int32_t>(Integer(*beats, "beats_per_bar", 1, 64));
+    if (const toml::node* first = table->get("first_beat"))
+        tempo.firstBeat = static_cast<int32_t>(
+            Integer(*first, "first_beat", 0, std::numeric_limits<int32_t>::max()));
+    sequence->tempo = tempo;
+}
+
+void ReadMarkers(const toml::table& root, TSequence* sequence) {
+    const toml::node* node = root.get("marker");
+    if (!node) return;
+    const toml::array* array = node->as_array();
+    if (!array) Refuse(*node, "marker: [[marker]] tables are wanted");
+    if (array->size() > kMaxMarkers)
+        Refuse(*node, "marker: at most " + std::to_string(kMaxMarkers) + " markers");
+    for (const toml::node& item : *array) {
+        const toml::table* table = item.as_table();
+        if (!table) Refuse(item, "marker: a table is wanted");
+        CheckKeys(*table, {"name", "position"}, "marker key");
+        SequenceMarker marker;
+        if (const toml::node* name = table->get("name")) marker.name = Name(*name, "name");
+        marker.position =
+            static_cast<int32_t>(Integer(Required(*table, "position", item), "position", 0,
+                                         std::numeric_limits<int32_t>::max()));
+        sequence->markers.push_back(marker);
+    }
+    std::stable_sort(
+        sequence->markers.begin(), sequence->markers.end(),
+        [](const SequenceMarker& a, const SequenceMarker& b) { return a.position < b.position; });
+}
+
 void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* sequence,
                   SequenceTextFiles* files, const TextComments& comments) {
-    CheckKeys(root, {"version", "rate", "tracks", "picture", "track"}, "key");
+    CheckKeys(root, {"version", "rate", "tracks", "tempo", "marker", "picture", "track"}, "key");
     if (const toml::node* version = root.get("version")) Integer(*version, "version", 4, 4);
     if (const toml::node* rate = root.get("rate")) {
         const auto value = rate->value<double>();
@@ -358,6 +411,8 @@ void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* s
     if (const toml::node* tracks = root.get("tracks"))
         trackCount = Integer(*tracks, "tracks", 0, kMaxTracks);
     while (sequence->trackCount < trackCount) sequence->AppendTrack();
+    ReadTempo(root, sequence);
+    ReadMarkers(root, sequence);
 
     if (const toml::node* list = root.get("picture")) {
         const toml::array* array = list->as_array();
@@ -385,8 +440,9 @@ void ReadDocument(const toml::table& root, TPluginManager* manager, TSequence* s
     for (const toml::node& item : *tracks) {
         const toml::table* table = item.as_table();
         if (!table) Refuse(item, "track: a table is wanted");
-        CheckKeys(*table, {"effect"}, "track key");
+        CheckKeys(*table, {"name", "effect"}, "track key");
         track->comment = CommentBefore(comments, item);
+        if (const toml::node* name = table->get("name")) track->name = Name(*name, "name");
         if (const toml::node* effects = table->get("effect")) {
             const toml::array* array = effects->as_array();
             if (!array) Refuse(*effects, "effect: [[track.effect]] tables are wanted");

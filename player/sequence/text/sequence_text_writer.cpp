@@ -2,6 +2,7 @@
 #include <toml++/toml.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -173,6 +174,19 @@ std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextP
                                          : sequence.rateComment)
         << "\n";
     out << "tracks = " << sequence.trackCount << "\n";
+    if (sequence.tempo.bpm > 0) {
+        out << "\n[tempo]  # the editor's beat grid\n";
+        const double bpm = sequence.tempo.bpm;
+        if (bpm == std::floor(bpm) && bpm < 1e9)
+            out << "bpm = " << static_cast<int64_t>(bpm) << "\n";
+        else
+            out << "bpm = " << Number(bpm) << "\n";
+        out << "beats_per_bar = " << sequence.tempo.beatsPerBar << "\n";
+        out << "first_beat = " << sequence.tempo.firstBeat << "  # timeline position\n";
+    }
+    for (const SequenceMarker& marker : sequence.markers)
+        out << "\n[[marker]]\nname = " << Quoted(marker.name) << "\nposition = " << marker.position
+            << "\n";
     for (const TextPicture& picture : pictures) {
         out << "\n[[picture]]\nname = " << Quoted(picture.name) << "\n";
         if (!picture.file.empty()) out << "file = " << Quoted(picture.file) << "\n";
@@ -181,6 +195,7 @@ std::string WriteSequenceText(const TSequence& sequence, const std::vector<TextP
     int32_t trackNumber = 0;
     for (const TTrack* track = sequence.firstTrack; track; track = track->next) {
         out << "\n" << track->comment << "[[track]]  # " << ++trackNumber << "\n";
+        if (!track->name.empty()) out << "name = " << Quoted(track->name) << "\n";
         for (const TEffect* effect = track->firstEffect; effect; effect = effect->next) {
             TPlugin* plugin = effect->plugin;
             if (!plugin || !effect->settings) continue;

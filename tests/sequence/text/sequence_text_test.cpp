@@ -265,6 +265,16 @@ TEST_F(SequenceTextTest, RefusalsNameTheLineAndTheField) {
         {"version", "version = 3\n", 1, "version: 3 is outside 4 to 4"},
         {"rate", "rate = -1.0\n", 1, "rate:"},
         {"too many tracks", "tracks = 257\n", 1, "tracks: 257 is outside 0 to 256"},
+        {"no beats", "[tempo]\nbpm = 0\n", 2, "bpm: beats per minute from 1 to 1000"},
+        {"no bpm", "[tempo]\nbeats_per_bar = 3\n", 1, "\"bpm\" is missing"},
+        {"bar of none", "[tempo]\nbpm = 120\nbeats_per_bar = 0\n", 3,
+         "beats_per_bar: 0 is outside 1 to 64"},
+        {"unknown tempo key", "[tempo]\nbpm = 120\nswing = 1\n", 3, "unknown tempo key"},
+        {"marker before 0", "[[marker]]\nname = 'a'\nposition = -1\n", 3,
+         "position: -1 is outside"},
+        {"marker without place", "[[marker]]\nname = 'a'\n", 1, "\"position\" is missing"},
+        {"long track name", "[[track]]\nname = '" + std::string(300, 'n') + "'\n", 2,
+         "name: at most 256 bytes"},
         {"tracks listed", "tracks = 4\n[[track]]\n[[track]]\n[[track]]\n[[track]]\n[[track]]\n", 2,
          "5 tracks listed, 4 declared"},
         {"unknown plug-in", "[[track]]\n[[track.effect]]\nplugin = \"Nope\"\nstart = 0\nend = 1\n",
@@ -446,6 +456,33 @@ TEST_F(SequenceTextTest, CommentsAnywhereWriteTheSameTwice) {
         const std::string once = WriteSequenceText(*FromText(text), {});
         EXPECT_EQ(WriteSequenceText(*FromText(once), {}), once) << text;
     }
+}
+
+// The tempo, the markers (in order of position) and the tracks' names are
+// read and written again as they were.
+TEST_F(SequenceTextTest, TempoMarkersAndTrackNamesAreKept) {
+    auto sequence = FromText(
+        "rate = 0.125\n[tempo]\nbpm = 127.5\nbeats_per_bar = 3\nfirst_beat = 40\n"
+        "[[marker]]\nname = 'drop'\nposition = 960\n[[marker]]\nname = 'intro'\n"
+        "position = 0\n[[track]]\nname = 'Backgrounds'\n[[track]]\n");
+    EXPECT_DOUBLE_EQ(sequence->tempo.bpm, 127.5);
+    EXPECT_EQ(sequence->tempo.beatsPerBar, 3);
+    EXPECT_EQ(sequence->tempo.firstBeat, 40);
+    ASSERT_EQ(sequence->markers.size(), 2u);
+    EXPECT_EQ(sequence->markers[0].name, "intro");
+    EXPECT_EQ(sequence->markers[1].position, 960);
+    EXPECT_EQ(sequence->firstTrack->name, "Backgrounds");
+    EXPECT_EQ(sequence->firstTrack->next->name, "");
+    const std::string once = WriteSequenceText(*sequence, {});
+    auto again = FromText(once);
+    EXPECT_EQ(again->tempo, sequence->tempo);
+    EXPECT_EQ(again->markers, sequence->markers);
+    EXPECT_EQ(WriteSequenceText(*again, {}), once);
+    // Without them the text has none of their keys (older readers refuse them).
+    const std::string plain = WriteSequenceText(*FromText("[[track]]\n"), {});
+    EXPECT_EQ(plain.find("tempo"), std::string::npos);
+    EXPECT_EQ(plain.find("marker"), std::string::npos);
+    EXPECT_EQ(plain.find("name"), std::string::npos);
 }
 
 // The bundled production is in the writer's own form: read and written again,
