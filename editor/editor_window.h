@@ -12,9 +12,9 @@
 
 #include "editor/document.h"
 #include "editor/file_watch.h"
-#include "editor/waveform.h"
 #include "editor/timeline_grid.h"
 #include "editor/timeline_moves.h"
+#include "editor/waveform.h"
 #include "platform/ui/fltk_timeline_box.h"
 #include "platform/ui/message_box.h"
 #include "player/plugin_host/plugin_manager.h"
