@@ -1,6 +1,6 @@
 # The WebAssembly player, configured with emscripten's CMake wrapper:
 #   emcmake cmake -S . -B build/web-build -DCW_WEB=ON
-# Only the core is built: the sequence model and composition, image loading,
+# Only the core is built: the sequence model, its text form and composition, image loading,
 # the plug-in host, the sound host and the playback session, audiodec and the
 # nine plug-ins, over the web platform layer (platform/web, which stands in
 # for dynlib, clock and wave). tools/scripts/build_web.sh drives it.
@@ -64,6 +64,12 @@ cw_conversion_warnings()
 add_subdirectory(player/images)
 add_subdirectory(player/plugin_host)
 add_subdirectory(player/sequence)
+add_subdirectory(player/sequence/text)
+# toml++ is header-only: Debian's headers serve the web build as they are.
+set(CW_TOML_VIEW ${CMAKE_BINARY_DIR}/include_views/tomlplusplus)
+file(MAKE_DIRECTORY ${CW_TOML_VIEW})
+file(CREATE_LINK /usr/include/toml++ ${CW_TOML_VIEW}/toml++ SYMBOLIC)
+target_include_directories(cw_sequence_text SYSTEM PRIVATE ${CW_TOML_VIEW})
 add_subdirectory(player/sound)
 add_subdirectory(player/session)
 add_subdirectory(audiodec)
