@@ -169,6 +169,12 @@ public:
     void SetLoopIn();
     void SetLoopOut();
     void ClearLoop();
+    // The selected effect's track: muted or soloed for the preview and play
+    // (not stored, the effects' switches untouched), or named.
+    void ToggleMute();
+    void ToggleSolo();
+    bool NameTrackTyped(const std::string& name);
+    void NameTrackAsked();
     bool Looping() const { return loopEnd_ > loopStart_; }
     int32_t LoopStart() const { return loopStart_; }
     int32_t LoopEnd() const { return loopEnd_; }
@@ -230,6 +236,8 @@ private:
     int BoxX() const;
     int BoxY() const;
     void StartSessionAt(int32_t position);
+    void UpdateSilenced();
+    void DrawTrackHeaders(int ox, int oy);
     bool InTimeline(int x, int y) const;
 
     EditorOptions options_;

@@ -179,6 +179,21 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(ReadFile(framed), ReadFile(shown)) << "at " << position;
     }
+
+    // Muting the background's track leaves it out of the preview, not out of
+    // the document; soloing it brings it back over the muted one.
+    editor.SetPlayhead(30);
+    editor.RenderPreview();
+    const std::vector<uint32_t> heard = editor.Preview().Pixels();
+    s->selectedEffect = background;
+    editor.ToggleMute();
+    editor.RenderPreview();
+    EXPECT_NE(editor.Preview().Pixels(), heard);
+    EXPECT_EQ(background->enabled, 1);
+    editor.ToggleSolo();
+    editor.RenderPreview();
+    EXPECT_EQ(editor.Preview().Pixels(), heard);
+    EXPECT_FALSE(editor.Document().Modified());
 }
 
 }  // namespace
