@@ -197,3 +197,24 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled production fills the view (not a power of two wider), and its
+// tempo puts bars on the ruler and the grid in the status line.
+TEST_F(EditorPieceSessionTest, TheProductionFillsTheViewOnItsGrid) {
+    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "production.toml", dir_ / "production.toml");
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor, "production.toml"));
+    TSequence* s = editor.Sequence();
+    EXPECT_EQ(s->tempo.bpm, 125);
+    const int width = editor.Box().Widget()->w();
+    const int end = s->PixelOfPosition(s->EndPosition());
+    EXPECT_LE(end, width);
+    EXPECT_GT(end, width * 9 / 10);
+    EXPECT_EQ(editor.Grid().StepUnits(), 60);
+    editor.SetGridStep(GridDivision::Bar);
+    EXPECT_EQ(editor.Grid().Snap(3295), 3360);
+}
+
+}  // namespace
