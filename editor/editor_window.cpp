@@ -296,6 +296,9 @@ void EditorWindow::Wire() {
         "&View/Add a &marker at the playhead", 'm',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->AddMarker(); }, this);
     menu_->add(
+        "&View/Name the marker at the playhead...", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->NameMarkerAsked(); }, this);
+    menu_->add(
         "&View/Ne&xt marker", '.',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->JumpToMarker(1); }, this);
     menu_->add(

@@ -163,6 +163,9 @@ public:
     // next or previous one.
     void AddMarker();
     void JumpToMarker(int direction);
+    // Renames the marker at the playhead (one undo step); false without one.
+    bool NameMarkerTyped(const std::string& name);
+    void NameMarkerAsked();
     // The loop play returns by: from the selection's start to its end, or
     // set at the playhead as its start (in) or end (out); cleared with none.
     void LoopSelection();

@@ -238,6 +238,39 @@ void EditorWindow::JumpToMarker(int direction) {
     SetPlayhead(found->position);
 }
 
+bool EditorWindow::NameMarkerTyped(const std::string& name) {
+    TSequence* s = Sequence();
+    const auto found =
+        std::find_if(s->markers.begin(), s->markers.end(),
+                     [this](const SequenceMarker& m) { return m.position == playhead_; });
+    if (found == s->markers.end()) {
+        Note("There is no marker at the playhead; M puts one there.");
+        return false;
+    }
+    if (name.size() > 256) {
+        Note("A marker's name is at most 256 bytes.");
+        return false;
+    }
+    const size_t index = static_cast<size_t>(found - s->markers.begin());
+    ApplyChange([s, index, name] {
+        if (s->markers[index].name == name) return false;
+        s->markers[index].name = name;
+        return true;
+    });
+    ruler_->redraw();
+    return true;
+}
+
+void EditorWindow::NameMarkerAsked() {
+    for (const SequenceMarker& m : Sequence()->markers)
+        if (m.position == playhead_) {
+            const char* answer = fl_input("The marker's name:", m.name.c_str());
+            if (answer) NameMarkerTyped(answer);
+            return;
+        }
+    Note("There is no marker at the playhead; M puts one there.");
+}
+
 void EditorWindow::LoopSelection() {
     const std::vector<TEffect*> effects = SelectedEffects();
     if (effects.empty()) {

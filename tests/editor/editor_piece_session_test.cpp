@@ -115,6 +115,8 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
     editor.SetPlayhead(480);
     events.Shortcut('m', 0);
     ASSERT_EQ(s->markers.size(), 1u);
+    ASSERT_TRUE(editor.NameMarkerTyped("lights"));
+    EXPECT_EQ(s->markers[0].name, "lights");
     editor.SetPlayhead(0);
     events.Shortcut('.', 0);
     EXPECT_EQ(editor.Playhead(), 480);
@@ -146,7 +148,7 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
     const std::string text = ReadFile(piece);
     EXPECT_NE(text.find("[tempo]"), std::string::npos);
     EXPECT_NE(text.find("bpm = 125\n"), std::string::npos);
-    EXPECT_NE(text.find("position = 480"), std::string::npos);
+    EXPECT_NE(text.find("name = 'lights'\nposition = 480"), std::string::npos);
     TSequence saved;
     for (int i = 0; i < 4; ++i) saved.AppendTrack();
     SequenceTextFiles files;
