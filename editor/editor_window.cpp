@@ -307,6 +307,9 @@ void EditorWindow::Wire() {
         "&View/Add a &marker at the playhead", 'm',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->AddMarker(); }, this);
     menu_->add(
+        "&View/Name the marker at the playhead...", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->NameMarkerAsked(); }, this);
+    menu_->add(
         "&View/Ne&xt marker", '.',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->JumpToMarker(1); }, this);
     menu_->add(
@@ -330,6 +333,15 @@ void EditorWindow::Wire() {
     menu_->add(
         "&Play/&Play or pause", ' ',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->PlayPause(); }, this);
+    menu_->add(
+        "&Track/&Mute or unmute", FL_CTRL + FL_SHIFT + 'm',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ToggleMute(); }, this);
+    menu_->add(
+        "&Track/&Solo or unsolo", FL_CTRL + FL_SHIFT + 'o',
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ToggleSolo(); }, this);
+    menu_->add(
+        "&Track/&Name...", 0, [](Fl_Widget*, void* w) { static_cast<Self*>(w)->NameTrackAsked(); },
+        this);
     menu_->add(
         "&Play/&Loop the selection", FL_CTRL + 'l',
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->LoopSelection(); }, this);
@@ -1053,13 +1065,6 @@ void EditorWindow::DrawTracks(int ox, int oy, int w, int) {
         fl_rectf(ox, oy + t->top, w, t->height);
     }
     DrawGrid(ox, oy, w, Sequence()->trackCount * 64);
-    number = 1;
-    for (TTrack* t = Sequence()->firstTrack; t; t = t->next, ++number) {
-        fl_color(fl_rgb_color(110, 110, 120));
-        const std::string label =
-            "track " + std::to_string(number) + (t->name.empty() ? "" : ": " + t->name);
-        fl_draw(label.c_str(), ox + 4, oy + t->top + t->height - 6);
-    }
 }
 
 void EditorWindow::DrawPlayhead(int ox, int oy, int w, int h) {

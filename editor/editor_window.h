@@ -171,12 +171,21 @@ public:
     // next or previous one.
     void AddMarker();
     void JumpToMarker(int direction);
+    // Renames the marker at the playhead (one undo step); false without one.
+    bool NameMarkerTyped(const std::string& name);
+    void NameMarkerAsked();
     // The loop play returns by: from the selection's start to its end, or
     // set at the playhead as its start (in) or end (out); cleared with none.
     void LoopSelection();
     void SetLoopIn();
     void SetLoopOut();
     void ClearLoop();
+    // The selected effect's track: muted or soloed for the preview and play
+    // (not stored, the effects' switches untouched), or named.
+    void ToggleMute();
+    void ToggleSolo();
+    bool NameTrackTyped(const std::string& name);
+    void NameTrackAsked();
     bool Looping() const { return loopEnd_ > loopStart_; }
     int32_t LoopStart() const { return loopStart_; }
     int32_t LoopEnd() const { return loopEnd_; }
@@ -245,6 +254,8 @@ private:
     int BoxX() const;
     int BoxY() const;
     void StartSessionAt(int32_t position);
+    void UpdateSilenced();
+    void DrawTrackHeaders(int ox, int oy);
     bool InTimeline(int x, int y) const;
 
     EditorOptions options_;

@@ -238,6 +238,39 @@ void EditorWindow::JumpToMarker(int direction) {
     SetPlayhead(found->position);
 }
 
+bool EditorWindow::NameMarkerTyped(const std::string& name) {
+    TSequence* s = Sequence();
+    const auto found =
+        std::find_if(s->markers.begin(), s->markers.end(),
+                     [this](const SequenceMarker& m) { return m.position == playhead_; });
+    if (found == s->markers.end()) {
+        Note("There is no marker at the playhead; M puts one there.");
+        return false;
+    }
+    if (name.size() > 256) {
+        Note("A marker's name is at most 256 bytes.");
+        return false;
+    }
+    const size_t index = static_cast<size_t>(found - s->markers.begin());
+    ApplyChange([s, index, name] {
+        if (s->markers[index].name == name) return false;
+        s->markers[index].name = name;
+        return true;
+    });
+    ruler_->redraw();
+    return true;
+}
+
+void EditorWindow::NameMarkerAsked() {
+    for (const SequenceMarker& m : Sequence()->markers)
+        if (m.position == playhead_) {
+            const char* answer = fl_input("The marker's name:", m.name.c_str());
+            if (answer) NameMarkerTyped(answer);
+            return;
+        }
+    Note("There is no marker at the playhead; M puts one there.");
+}
+
 void EditorWindow::LoopSelection() {
     const std::vector<TEffect*> effects = SelectedEffects();
     if (effects.empty()) {
@@ -282,6 +315,89 @@ void EditorWindow::ClearLoop() {
     UpdateStatus();
     ruler_->redraw();
     box_->Redraw();
+}
+
+// ---- tracks
+
+void EditorWindow::UpdateSilenced() {
+    bool solo = false;
+    for (TTrack* t = Sequence()->firstTrack; t; t = t->next) solo = solo || t->soloed;
+    for (TTrack* t = Sequence()->firstTrack; t; t = t->next)
+        t->silenced = solo ? !t->soloed : t->muted;
+    box_->Redraw();
+    ScheduleRender();
+}
+
+void EditorWindow::ToggleMute() {
+    TEffect* e = Selected();
+    if (!e || !e->track) {
+        Note("Select an effect on the track to mute first.");
+        return;
+    }
+    e->track->muted = !e->track->muted;
+    Note("Track " + std::to_string(e->track->Index() + 1) +
+         (e->track->muted ? " muted." : " heard again."));
+    UpdateSilenced();
+}
+
+void EditorWindow::ToggleSolo() {
+    TEffect* e = Selected();
+    if (!e || !e->track) {
+        Note("Select an effect on the track to solo first.");
+        return;
+    }
+    e->track->soloed = !e->track->soloed;
+    Note("Track " + std::to_string(e->track->Index() + 1) +
+         (e->track->soloed ? " soloed." : " no longer soloed."));
+    UpdateSilenced();
+}
+
+bool EditorWindow::NameTrackTyped(const std::string& name) {
+    TEffect* e = Selected();
+    if (!e || !e->track) {
+        Note("Select an effect on the track to name first.");
+        return false;
+    }
+    if (name.size() > 256) {
+        Note("A track's name is at most 256 bytes.");
+        return false;
+    }
+    TTrack* track = e->track;
+    ApplyChange([track, name] {
+        if (track->name == name) return false;
+        track->name = name;
+        return true;
+    });
+    return true;
+}
+
+void EditorWindow::NameTrackAsked() {
+    TEffect* e = Selected();
+    if (!e || !e->track) {
+        Note("Select an effect on the track to name first.");
+        return;
+    }
+    const char* answer = fl_input("The track's name:", e->track->name.c_str());
+    if (answer) NameTrackTyped(answer);
+}
+
+// A strip at the left of each row: its number, name, and whether it is
+// muted or soloed; in view whatever the scroll.
+void EditorWindow::DrawTrackHeaders(int ox, int oy) {
+    fl_font(FL_HELVETICA, 10);
+    int number = 1;
+    for (const TTrack* t = Sequence()->firstTrack; t; t = t->next, ++number) {
+        std::string label = std::to_string(number);
+        if (!t->name.empty()) label += " " + t->name;
+        if (t->muted) label += " [muted]";
+        if (t->soloed) label += " [solo]";
+        const int width = static_cast<int>(fl_width(label.c_str())) + 8;
+        const int top = oy + t->top + t->height - 15;
+        fl_color(t->silenced ? fl_rgb_color(90, 90, 96) : fl_rgb_color(226, 228, 234));
+        fl_rectf(ox, top, width, 13);
+        fl_color(t->silenced ? FL_WHITE : fl_rgb_color(60, 60, 70));
+        fl_draw(label.c_str(), ox + 4, top + 10);
+    }
 }
 
 // ---- mouse
@@ -420,6 +536,7 @@ void EditorWindow::DrawGrid(int ox, int oy, int w, int h) {
 
 void EditorWindow::DrawGestures(int ox, int oy, int, int) {
     const TSequence* s = Sequence();
+    DrawTrackHeaders(ox, oy);
     if (bodyGrip_ && bodyMoved_) {
         fl_color(fl_rgb_color(0, 120, 0));
         fl_line_style(FL_DASH, 2);

@@ -22,7 +22,8 @@ RenderParams BaseParams(int32_t width, int32_t height) {
 }  // namespace
 
 bool IsActive(const TEffect* effect) {
-    return effect && effect->plugin && effect->plugin->Usable() && effect->enabled;
+    return effect && effect->plugin && effect->plugin->Usable() && effect->enabled &&
+           !(effect->track && effect->track->silenced);
 }
 
 TPlayer::~TPlayer() {

@@ -72,6 +72,11 @@ public:
     std::string comment;
     // The editor's name for the track (the text form keeps it).
     std::string name;
+    // Editor: muted, soloed, and left out of the frame (muted, or another
+    // track soloed); never stored.
+    bool muted = false;
+    bool soloed = false;
+    bool silenced = false;
     // Look-up hints: the effect last found by EffectAt or EffectBefore, and
     // the last effect as LastEnd last found it.
     mutable TEffect* hint = nullptr;

@@ -115,6 +115,8 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
     editor.SetPlayhead(480);
     events.Shortcut('m', 0);
     ASSERT_EQ(s->markers.size(), 1u);
+    ASSERT_TRUE(editor.NameMarkerTyped("lights"));
+    EXPECT_EQ(s->markers[0].name, "lights");
     editor.SetPlayhead(0);
     events.Shortcut('.', 0);
     EXPECT_EQ(editor.Playhead(), 480);
@@ -146,7 +148,7 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
     const std::string text = ReadFile(piece);
     EXPECT_NE(text.find("[tempo]"), std::string::npos);
     EXPECT_NE(text.find("bpm = 125\n"), std::string::npos);
-    EXPECT_NE(text.find("position = 480"), std::string::npos);
+    EXPECT_NE(text.find("name = 'lights'\nposition = 480"), std::string::npos);
     TSequence saved;
     for (int i = 0; i < 4; ++i) saved.AppendTrack();
     SequenceTextFiles files;
@@ -179,6 +181,42 @@ TEST_F(EditorPieceSessionTest, SixteenBarsOnTheBeatGridSavedAndRendered) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(ReadFile(framed), ReadFile(shown)) << "at " << position;
     }
+
+    // Muting the background's track leaves it out of the preview, not out of
+    // the document; soloing it brings it back over the muted one.
+    editor.SetPlayhead(30);
+    editor.RenderPreview();
+    const std::vector<uint32_t> heard = editor.Preview().Pixels();
+    s->selectedEffect = background;
+    editor.ToggleMute();
+    editor.RenderPreview();
+    EXPECT_NE(editor.Preview().Pixels(), heard);
+    EXPECT_EQ(background->enabled, 1);
+    editor.ToggleSolo();
+    editor.RenderPreview();
+    EXPECT_EQ(editor.Preview().Pixels(), heard);
+    EXPECT_FALSE(editor.Document().Modified());
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled production fills the view (not a power of two wider), and its
+// tempo puts bars on the ruler and the grid in the status line.
+TEST_F(EditorPieceSessionTest, TheProductionFillsTheViewOnItsGrid) {
+    fs::copy_file(fs::path(SOURCE_DIR) / "data" / "production.toml", dir_ / "production.toml");
+    EditorWindow editor(Options());
+    ASSERT_TRUE(ShowAndOpen(editor, "production.toml"));
+    TSequence* s = editor.Sequence();
+    EXPECT_EQ(s->tempo.bpm, 125);
+    const int width = editor.Box().Widget()->w();
+    const int end = s->PixelOfPosition(s->EndPosition());
+    EXPECT_LE(end, width);
+    EXPECT_GT(end, width * 9 / 10);
+    EXPECT_EQ(editor.Grid().StepUnits(), 60);
+    editor.SetGridStep(GridDivision::Bar);
+    EXPECT_EQ(editor.Grid().Snap(3295), 3360);
 }
 
 }  // namespace

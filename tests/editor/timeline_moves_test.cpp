@@ -130,3 +130,28 @@ TEST_F(TimelineMovesTest, DuplicatesToTheNextFreeBeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tempo, the markers and a track's name come and go with undo and redo.
+TEST(SequenceChangeTest, TempoMarkersAndTrackNamesAreUndone) {
+    TSequence sequence;
+    for (int i = 0; i < 2; ++i) sequence.AppendTrack();
+    const SequenceSnapshot before = TakeSnapshot(sequence);
+    sequence.tempo = {125, 4, 0};
+    sequence.markers.push_back({"drop", 960});
+    sequence.firstTrack->next->name = "Lights";
+    const SequenceChange change = Difference(before, TakeSnapshot(sequence));
+    EXPECT_FALSE(change.Empty());
+    ApplySequenceChange(sequence, change, false);
+    EXPECT_EQ(sequence.tempo, SequenceTempo{});
+    EXPECT_TRUE(sequence.markers.empty());
+    EXPECT_EQ(sequence.firstTrack->next->name, "");
+    ApplySequenceChange(sequence, change, true);
+    EXPECT_EQ(sequence.tempo.bpm, 125);
+    ASSERT_EQ(sequence.markers.size(), 1u);
+    EXPECT_EQ(sequence.markers[0].name, "drop");
+    EXPECT_EQ(sequence.firstTrack->next->name, "Lights");
+}
+
+}  // namespace
