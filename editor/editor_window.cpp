@@ -117,6 +117,9 @@ EditorWindow::EditorWindow(const EditorOptions& options)
 
     session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
+    // The plug-ins run from copies of their files: a rebuild may then write
+    // over a library in the folder, also in place, while it is in use.
+    for (int32_t i = 0; i < manager_.count; ++i) manager_.Reload(manager_.At(i));
     pluginWatcher_ = std::make_unique<PluginWatcher>(&manager_);
     Fl::add_timeout(kPollInterval, PollFilesSoon, this);
     const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);

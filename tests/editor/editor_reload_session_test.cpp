@@ -78,7 +78,13 @@ TEST_F(EditorReloadTest, ARebuiltPluginIsReloadedAndThePreviewShowsItsNewCode) {
                                         (plugins / "effect.so").string() + " (1 effect).");
     EXPECT_EQ(shown(), 0xFF0000u ^ 0x00FFFFu);
 
-    build(std::string(TEST_PLUGIN_DIR) + "no_icon.so");
+    // Written over in place, as a plain copy does: the editor runs the
+    // library from a copy of its own, so nothing in use changes under it.
+    fs::copy_file(std::string(TEST_PLUGIN_DIR) + "no_icon.so", plugins / "effect.so",
+                  fs::copy_options::overwrite_existing);
+    fs::last_write_time(plugins / "effect.so",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(++builds));
+    EXPECT_EQ(shown(), 0xFF0000u ^ 0x00FFFFu);
     poll();
     EXPECT_NE(editor.Log().Line(0).find("rebuilt but refused"), std::string::npos);
     EXPECT_NE(editor.Log().Line(0).find(": no icon.); 1 effect stays unbound"), std::string::npos)
