@@ -41,6 +41,9 @@ public:
     // document stays as it was. The document then matches its file.
     bool ReloadText(std::string* problem);
     bool IsText() const;
+    // The document as it stands, as text (its pictures beside it), for a
+    // tool to read; the document itself does not change. 1 or 0.
+    int32_t WriteTextCopy(const std::string& path) { return WriteText(path, true); }
     // Writes the form the extension names (.toml the text form, else through
     // the sequence's Save with its questions). ownFile: the document's own
     // file, replaced without asking. 1 written, 2 declined, 0 failed.

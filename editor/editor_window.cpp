@@ -23,6 +23,8 @@
 #include <set>
 
 #include "editor/effect_editing.h"
+#include "editor/export_progress.h"
+#include "editor/export_video.h"
 #include "editor/file_dialog.h"
 #include "editor/key_routing.h"
 #include "editor/log_pane.h"
@@ -115,6 +117,9 @@ EditorWindow::EditorWindow(const EditorOptions& options)
 
     session_.StartPlugins(options_.pluginPrefix, nullptr);
     Note("Plug-ins: " + std::to_string(manager_.count) + " from " + options_.pluginPrefix);
+    // The plug-ins run from copies of their files: a rebuild may then write
+    // over a library in the folder, also in place, while it is in use.
+    for (int32_t i = 0; i < manager_.count; ++i) manager_.Reload(manager_.At(i));
     pluginWatcher_ = std::make_unique<PluginWatcher>(&manager_);
     Fl::add_timeout(kPollInterval, PollFilesSoon, this);
     const std::string failure = session_.LoadSoundLibrary(options_.soundLibrary);
@@ -149,6 +154,9 @@ EditorWindow::~EditorWindow() {
     Fl::remove_timeout(RenderSoon, this);
     Fl::remove_timeout(PlayStepSoon, this);
     Fl::remove_timeout(PollFilesSoon, this);
+    Fl::remove_timeout(PollExportSoon, this);
+    export_.reset();  // a capture under way is stopped
+    exportWindow_.reset();
     session_.Lend(nullptr);
     // The sequence's visuals go before the box, the box before its window.
     document_.reset();
@@ -231,7 +239,11 @@ void EditorWindow::Wire() {
         [](Fl_Widget*, void* w) { static_cast<Self*>(w)->SaveAsChosen(); }, this, FL_MENU_DIVIDER);
     menu_->add(
         "&File/Choose &music...", 0,
-        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ChooseMusic(); }, this, FL_MENU_DIVIDER);
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ChooseMusic(); }, this);
+    menu_->add(
+        "&File/&Export video...", 0,
+        [](Fl_Widget*, void* w) { static_cast<Self*>(w)->ExportVideoChosen(); }, this,
+        FL_MENU_DIVIDER);
     menu_->add(
         "&File/&Quit", FL_CTRL + 'q', [](Fl_Widget*, void* w) { static_cast<Self*>(w)->Close(); },
         this);
@@ -551,6 +563,69 @@ void EditorWindow::ChooseMusic() {
     options_.musicFile = path;
     Note("Music: " + path);
     StartWaveform();
+}
+
+void EditorWindow::ExportVideoChosen() {
+    const std::string path = ChooseFile("Export the video (MP4)",
+                                        "MP4 video (*.mp4)\tAll files (*)", std::string(), true);
+    if (!path.empty()) ExportVideo(path);
+}
+
+bool EditorWindow::ExportVideo(const std::string& out, int framesPerSecond, int width, int height) {
+    if (export_ && export_->Running()) {
+        Note("A video is being exported already.");
+        return false;
+    }
+    std::error_code error;
+    const std::string target = fs::absolute(out, error).lexically_normal().string();
+    export_ = std::make_unique<VideoExport>();
+    const fs::path folder = export_->Folder().Make();
+    const std::string sequence = (folder / "export.toml").string();
+    if (folder.empty() || document_->WriteTextCopy(sequence) != 1) {
+        Note("The video was not exported: the document could not be written for the capture.");
+        return false;
+    }
+    std::string player = options_.playerProgram;
+    if (player.empty()) player = (fs::path(ProgramPath()).parent_path() / "CWPlayer").string();
+    const std::string music =
+        fs::is_regular_file(options_.musicFile, error) ? options_.musicFile : std::string();
+    if (!export_->Start(player, sequence, music, target, framesPerSecond, width, height)) {
+        Note("The video was not exported: " + export_->Message() + ".");
+        return false;
+    }
+    Note("Exporting the video to " + target + "...");
+    exportWindow_ = std::make_unique<ExportProgressWindow>();
+    exportWindow_->onCancel = [this] {
+        if (export_) export_->Cancel();
+    };
+    exportWindow_->Set(0, "Starting...");
+    exportWindow_->show();
+    Fl::add_timeout(0.1, PollExportSoon, this);
+    return true;
+}
+
+void EditorWindow::PollExportSoon(void* self) {
+    static_cast<EditorWindow*>(self)->PollExport();
+}
+
+void EditorWindow::PollExport() {
+    if (!export_) return;
+    const VideoExport::State state = export_->Poll();
+    if (state == VideoExport::State::Running) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.0f%% written", export_->Fraction() * 100);
+        if (exportWindow_) exportWindow_->Set(export_->Fraction(), text);
+        Fl::repeat_timeout(0.1, PollExportSoon, this);
+        return;
+    }
+    if (state == VideoExport::State::Done) {
+        Note(export_->Message().empty() ? "Exported " + export_->Output() : export_->Message());
+    } else if (state == VideoExport::State::Cancelled) {
+        Note("The export was cancelled; " + export_->Output() + " was not written.");
+    } else {
+        Note("The video was not exported: " + export_->Message());
+    }
+    if (exportWindow_) exportWindow_->hide();
 }
 
 void EditorWindow::StartWaveform() {
@@ -1160,6 +1235,8 @@ void EditorWindow::PollFiles() {
         reloaded = true;
     }
     if (reloaded) {
+        // Labels come from the plug-ins' descriptions, which a rebuild may change.
+        if (Sequence()) Sequence()->effectLabel = EffectLabeller();
         palette_->redraw();
         box_->Redraw();
         ScheduleRender();

@@ -35,6 +35,8 @@ class PreviewView;
 class PropertiesPanel;
 class RulerView;
 class EditorMainWindow;
+class ExportProgressWindow;
+class VideoExport;
 class TTrack;
 class PluginWatcher;
 
@@ -48,6 +50,9 @@ struct EditorOptions {
     // The music played with the sequence; empty: none.
     std::string musicFile;
     std::string soundLibrary = "audiodec.so";
+    // The player whose capture exports videos (empty: CWPlayer beside this
+    // program).
+    std::string playerProgram;
     // The boxes the user answers (FLTK dialogs when null); every message
     // also goes to the log.
     MessageBoxes* dialogs = nullptr;
@@ -142,6 +147,14 @@ public:
     void ChooseMusic();
     void DescribePlugins();
     void ShowKeys();
+    // Writes the document as it stands into a video file (MP4) in the
+    // background, with a window showing progress and Cancel; false when it
+    // could not start (the log says why).
+    bool ExportVideo(const std::string& out, int framesPerSecond = 60, int width = 1280,
+                     int height = 960);
+    void ExportVideoChosen();
+    VideoExport& Export() { return *export_; }
+    ExportProgressWindow* ExportWindow() const { return exportWindow_.get(); }
     // Looks for rebuilt plug-in libraries (reloaded at once, logged) and a
     // changed text file; the poll timer calls it twice a second.
     void PollFiles();
@@ -230,6 +243,8 @@ private:
     static void RenderSoon(void* self);
     static void PlayStepSoon(void* self);
     static void PollFilesSoon(void* self);
+    static void PollExportSoon(void* self);
+    void PollExport();
     // The open text changed on disk: reloaded (asked first over unsaved
     // edits), or refused with its mistake in the log.
     void TextChangedOnDisk();
@@ -286,6 +301,8 @@ private:
     std::unique_ptr<PluginWatcher> pluginWatcher_;
     FileWatch textWatch_;  // the document's text file
     Waveform waveform_;
+    std::unique_ptr<VideoExport> export_;
+    std::unique_ptr<ExportProgressWindow> exportWindow_;
     bool waveformShown_ = false;  // drawn since it was ready
     std::vector<float> waveLow_, waveHigh_;
 

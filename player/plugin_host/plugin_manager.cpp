@@ -28,8 +28,9 @@ int32_t TPluginManager::Reload(TPlugin* plugin) {
     if (reloadFolder_.empty()) return plugin->Reload(plugin->path, loadImage, imageFilter);
     const fs::path copy = fs::path(reloadFolder_) / (source.stem().string() + "." +
                                                      std::to_string(++reloads_) + LibrarySuffix());
-    // A file that cannot be copied does not load ("could not load dll.").
-    fs::copy_file(source, copy, error);
+    // Where no copy can be made, the file itself is opened.
+    if (!fs::copy_file(source, copy, error))
+        return plugin->Reload(plugin->path, loadImage, imageFilter);
     return plugin->Reload(copy.string(), loadImage, imageFilter);
 }
 

@@ -31,7 +31,9 @@ public:
 
     // Opens a rebuilt plug-in's library again (TPlugin::Reload), from a
     // copy of its file of its own name: the loader then never hands back the
-    // library it had, and the build may go on writing the file. The caller
+    // library it had, and a build or a copy may write over the file while
+    // the library is in use (where no copy can be made, the file itself is
+    // opened). The caller
     // has released every instance of the plug-in. 1 or 0 (errorText says).
     int32_t Reload(TPlugin* plugin);
 

@@ -3,6 +3,7 @@
 // a build that fails the checks leaves the effect in place, undrawn, until a
 // good build comes.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,11 +13,14 @@
 #include <string>
 
 #include "editor/editor_window.h"
+#include "editor/export_progress.h"
+#include "editor/export_video.h"
 #include "editor/log_pane.h"
 #include "editor/preview_view.h"
 #include "editor/ruler_view.h"
 #include "player/sequence/sequence.h"
 #include "tests/editor/editor_events.h"
+#include "video_probe.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +78,13 @@ TEST_F(EditorReloadTest, ARebuiltPluginIsReloadedAndThePreviewShowsItsNewCode) {
                                         (plugins / "effect.so").string() + " (1 effect).");
     EXPECT_EQ(shown(), 0xFF0000u ^ 0x00FFFFu);
 
-    build(std::string(TEST_PLUGIN_DIR) + "no_icon.so");
+    // Written over in place, as a plain copy does: the editor runs the
+    // library from a copy of its own, so nothing in use changes under it.
+    fs::copy_file(std::string(TEST_PLUGIN_DIR) + "no_icon.so", plugins / "effect.so",
+                  fs::copy_options::overwrite_existing);
+    fs::last_write_time(plugins / "effect.so",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(++builds));
+    EXPECT_EQ(shown(), 0xFF0000u ^ 0x00FFFFu);
     poll();
     EXPECT_NE(editor.Log().Line(0).find("rebuilt but refused"), std::string::npos);
     EXPECT_NE(editor.Log().Line(0).find(": no icon.); 1 effect stays unbound"), std::string::npos)
@@ -251,6 +261,73 @@ TEST_F(EditorReloadTest, TheMusicsWaveformIsComputedInTheBackgroundAndDrawnUnder
         "%.2f ms with the whole production in view (%.2f ms without the waveform), %.2f ms close "
         "up\n",
         editor.MusicWaveform().Seconds(), polls, heaviest, fitted, plain, close);
+}
+
+TEST_F(EditorReloadTest, ExportVideoCapturesTheDocumentAsItStandsWhileTheWindowGoesOn) {
+    EditorOptions options = Options();
+    options.playerProgram = std::string(PLAYER_DIR) + "CWPlayer";
+    options.musicFile = std::string(DATA_DIR) + "mirador.mp3";
+    EditorWindow editor(options);
+    ASSERT_TRUE(ShowAndOpen(editor));
+    // An edit not saved: the export has it (the production ends at 1999).
+    TSequence* s = editor.Sequence();
+    editor.Document().Change([&] {
+        for (TTrack* t = s->firstTrack; t; t = t->next)
+            for (TEffect* e = t->firstEffect; e;) {
+                TEffect* next = e->next;
+                if (e->start >= 2000) {
+                    e->Remove();
+                } else if (e->end >= 2000) {
+                    e->end = 1999;
+                }
+                e = next;
+            }
+        return true;
+    });
+    ASSERT_EQ(s->EndPosition(), 1999);
+    auto finish = [&](const std::function<void()>& meanwhile) {
+        int turns = 0;
+        const auto began = std::chrono::steady_clock::now();
+        while (editor.Export().Running() &&
+               std::chrono::steady_clock::now() - began < std::chrono::minutes(3)) {
+            Fl::wait(0.02);
+            if (meanwhile) meanwhile();
+            ++turns;
+        }
+        Settle();
+        return turns;
+    };
+    const fs::path out = dir_ / "out.mp4";
+    ASSERT_TRUE(editor.ExportVideo(out.string(), 10, 160, 120));
+    ASSERT_NE(editor.ExportWindow(), nullptr);
+    EXPECT_TRUE(editor.ExportWindow()->shown());
+    // The editor goes on meanwhile: the preview follows the playhead.
+    int32_t playhead = 0;
+    const int turns = finish([&] { editor.SetPlayhead(playhead += 7); });
+    EXPECT_GT(turns, 1);
+    ASSERT_EQ(editor.Export().Poll(), VideoExport::State::Done) << editor.Export().Message();
+    EXPECT_EQ(editor.Log().Line(0).rfind("Wrote " + out.string() + ": ", 0), 0u)
+        << editor.Log().Line(0);
+    EXPECT_FALSE(editor.ExportWindow()->shown());
+    const ProbedFile probe = ProbeVideoFile(out.string());
+    ASSERT_EQ(probe.error, "");
+    EXPECT_EQ(probe.video.width, 160);
+    EXPECT_EQ(probe.video.height, 120);
+    // Frames at 10 per second (6.25 units apart) until the position reaches
+    // the end: frame 320 is at 2000.
+    EXPECT_EQ(probe.video.decoded, 321);
+    EXPECT_EQ(probe.audio.sampleRate, 44100);
+
+    // Cancel: the capture stops and leaves no file.
+    const fs::path cancelled = dir_ / "cancelled.mp4";
+    ASSERT_TRUE(editor.ExportVideo(cancelled.string(), 10, 160, 120));
+    editor.ExportWindow()->CancelButton()->do_callback();
+    finish(nullptr);
+    EXPECT_EQ(editor.Export().Poll(), VideoExport::State::Cancelled);
+    EXPECT_EQ(editor.Log().Line(0),
+              "The export was cancelled; " + cancelled.string() + " was not written.");
+    EXPECT_FALSE(fs::exists(cancelled));
+    EXPECT_FALSE(fs::exists(cancelled.string() + ".part"));
 }
 
 }  // namespace

@@ -53,6 +53,19 @@ run --capture "$out/missing/x.mp4"
 grep -qx "CWPlayer: Could not write $out/missing/x.mp4.part: No such file or directory" \
     "$out/stderr" || fail "unwritable: $(cat "$out/stderr")"
 
+# A production named on the command line: its text form, relative to where
+# the program was started; a file that does not open is named.
+run --capture "$out/missing.mp4" "$out/none.toml"
+[ "$code" -eq 1 ] || fail "a missing sequence exits with $code"
+grep -qx "CWPlayer: cannot open $out/none.toml: No such file or directory" "$out/stderr" ||
+    fail "missing sequence: $(cat "$out/stderr")"
+"$dist/player/cwtool" dump ../data/rot.cwk "$out/piece.toml" >/dev/null 2>&1 ||
+    fail "cwtool dump failed"
+(cd "$out" && "$dist/player/CWPlayer" --capture text.mp4 --fps 5 --size 64x48 piece.toml \
+    "$dist/data/mirador.mp3" >"$out/stdout" 2>"$out/stderr") ||
+    fail "a text production does not capture: $(cat "$out/stderr")"
+grep -q "^Wrote $out/text.mp4: " "$out/stdout" || fail "text capture: $(cat "$out/stdout")"
+
 DISPLAY= ./CWPlayer --has-display && fail "--has-display without a display"
 DISPLAY=:4711 ./CWPlayer --has-display && fail "--has-display with a display that does not answer"
 
