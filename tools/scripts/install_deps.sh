@@ -7,7 +7,7 @@ packages=(
     libfltk1.3-dev fluid libsdl2-dev libjpeg62-turbo-dev libpng-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     libavformat-dev libavcodec-dev libavutil-dev libtomlplusplus-dev
-    xvfb xauth lame ffmpeg
+    xvfb xauth lame ffmpeg file
     emscripten node-acorn chromium python3 python3-websocket patch xz-utils
 )
 missing=()
