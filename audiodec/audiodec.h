@@ -31,4 +31,20 @@ inline constexpr char kInitMpegPlayerName[] = "InitMpegPlayer";
 inline constexpr char kWriteSoundName[] = "WriteSound";
 inline constexpr char kCleanUpSoundName[] = "CleanUpSound";
 
+// The three exports of a loaded library, looked up by name through find
+// (name -> void*); a member is null when its export is missing.
+struct Exports {
+    InitMpegPlayerProc initMpegPlayer = nullptr;
+    WriteSoundProc writeSound = nullptr;
+    CleanUpSoundProc cleanUpSound = nullptr;
+
+    template <typename Find>
+    static Exports Bind(Find&& find) {
+        return {reinterpret_cast<InitMpegPlayerProc>(find(kInitMpegPlayerName)),
+                reinterpret_cast<WriteSoundProc>(find(kWriteSoundName)),
+                reinterpret_cast<CleanUpSoundProc>(find(kCleanUpSoundName))};
+    }
+    bool Complete() const { return initMpegPlayer && writeSound && cleanUpSound; }
+};
+
 }  // namespace audiodec

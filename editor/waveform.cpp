@@ -85,13 +85,12 @@ void Waveform::Compute(std::string musicFile, std::string libraryPath) {
     const fs::path copy = folder / ("audiodec" + std::string(LibrarySuffix()));
     fs::copy_file(libraryPath, copy, error);
     LibraryHandle library = error ? nullptr : LoadLibraryFile(copy.string());
-    auto init = reinterpret_cast<audiodec::InitMpegPlayerProc>(
-        FindExport(library, audiodec::kInitMpegPlayerName));
-    auto write =
-        reinterpret_cast<audiodec::WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
-    auto cleanUp = reinterpret_cast<audiodec::CleanUpSoundProc>(
-        FindExport(library, audiodec::kCleanUpSoundName));
-    if (!init || !write || !cleanUp || !init(musicFile.c_str(), kRate)) {
+    const auto exports =
+        audiodec::Exports::Bind([&](const char* name) { return FindExport(library, name); });
+    const auto init = exports.initMpegPlayer;
+    const auto write = exports.writeSound;
+    const auto cleanUp = exports.cleanUpSound;
+    if (!exports.Complete() || !init(musicFile.c_str(), kRate)) {
         FreeLibraryFile(library);
         fs::remove_all(folder, error);
         return fail("the music library does not decode " + musicFile);

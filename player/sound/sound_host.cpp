@@ -18,11 +18,11 @@ SoundHost::~SoundHost() {
 std::string SoundHost::Bind(const std::string& libraryPath) {
     library = LoadLibraryFile(libraryPath);
     if (!library) return "Could not load MP3 Playback DLL (" + libraryPath + ").";
-    InitMpegPlayer =
-        reinterpret_cast<InitMpegPlayerProc>(FindExport(library, audiodec::kInitMpegPlayerName));
-    WriteSound = reinterpret_cast<WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
-    CleanUpSound =
-        reinterpret_cast<CleanUpSoundProc>(FindExport(library, audiodec::kCleanUpSoundName));
+    const auto exports =
+        audiodec::Exports::Bind([this](const char* name) { return FindExport(library, name); });
+    InitMpegPlayer = exports.initMpegPlayer;
+    WriteSound = exports.writeSound;
+    CleanUpSound = exports.cleanUpSound;
     const char* missing = !InitMpegPlayer ? "Function InitMpegPlayer() not found!"
                           : !WriteSound   ? "Function WriteSound() not found!"
                           : !CleanUpSound ? "Function CleanUpSound() not found!"

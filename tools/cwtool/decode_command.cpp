@@ -54,13 +54,12 @@ int RunDecode(const CommandArgs& argsIn) {
         std::fprintf(stderr, "decode: cannot load %s\n", libraryPath.c_str());
         return 1;
     }
-    auto init = reinterpret_cast<audiodec::InitMpegPlayerProc>(
-        FindExport(library, audiodec::kInitMpegPlayerName));
-    auto write =
-        reinterpret_cast<audiodec::WriteSoundProc>(FindExport(library, audiodec::kWriteSoundName));
-    auto cleanUp = reinterpret_cast<audiodec::CleanUpSoundProc>(
-        FindExport(library, audiodec::kCleanUpSoundName));
-    if (!init || !write || !cleanUp) {
+    const auto exports =
+        audiodec::Exports::Bind([&](const char* name) { return FindExport(library, name); });
+    const auto init = exports.initMpegPlayer;
+    const auto write = exports.writeSound;
+    const auto cleanUp = exports.cleanUpSound;
+    if (!exports.Complete()) {
         std::fprintf(stderr, "decode: %s lacks the music library exports\n", libraryPath.c_str());
         return 1;
     }
