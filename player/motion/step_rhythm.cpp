@@ -51,8 +51,10 @@ StepRhythm MeasureSteps(const std::vector<int64_t>& places) {
             r.usualStep = static_cast<int32_t>(step);
         }
     }
+    // A step a pixel longer stands out as much as one a pixel shorter (a
+    // pause is counted as such).
     for (size_t i = first; i < last; ++i)
-        if (steps[i] >= int64_t{r.usualStep} + 1) ++r.unevenSteps;
+        if (steps[i] != 0 && std::llabs(steps[i] - r.usualStep) >= 1) ++r.unevenSteps;
     if (r.pauses == 0 && int64_t{r.unevenSteps} * kFramesPerUnevenStep <= r.moving)
         r.verdict = MotionVerdict::Smooth;
     else if (r.pauses == 0 && r.speed >= kFastSpeed)

@@ -8,7 +8,7 @@
 
 enum class MotionVerdict {
     Still,    // never moves
-    Smooth,   // moves every frame by the same step, an odd longer one at most every 12 frames
+    Smooth,   // moves every frame by the same step, an odd other one at most every 12 frames
     Fast,     // 2 pixels a frame and more, never standing still while it moves
     Judders,  // anything else
 };
@@ -23,7 +23,7 @@ struct StepRhythm {
     int32_t moving = 0;       // steps from the first move to the last, both counted
     int32_t usualStep = 0;    // the commonest step while moving (pixels, along the travel)
     int32_t pauses = 0;       // steps of 0 while moving
-    int32_t unevenSteps = 0;  // steps a pixel or more longer than the usual one
+    int32_t unevenSteps = 0;  // other steps than the usual one (pauses apart)
     MotionVerdict verdict = MotionVerdict::Still;
 };
 
