@@ -6,10 +6,13 @@
 // composed frame's figures. A report: the exit code is 0 whatever it finds.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dynlib/dynlib.h"
+#include "platform/run_tree/run_tree.h"
 #include "player/motion/frame_light.h"
 #include "player/motion/light_checks.h"
 #include "player/motion/motion_report.h"
@@ -146,8 +149,14 @@ int RunMotion(const CommandArgs& given) {
         std::fprintf(stderr, "usage: cwtool motion %s\n", kUsage);
         return 2;
     }
+    // Names from where the tool was started; then the player's folder, where
+    // the production's "../data/..." names mean what they mean to the player.
+    const std::string sequencePath = std::filesystem::absolute(args[0]).string();
+    if (!plugins.empty()) plugins = std::filesystem::absolute(plugins).string();
+    if (!csv.empty()) csv = std::filesystem::absolute(csv).string();
+    run_tree::EnterProgramFolder(ProgramPath());
     ToolSequence loaded;
-    if (!LoadToolSequence(args[0], plugins, &loaded)) return 1;
+    if (!LoadToolSequence(sequencePath, plugins, &loaded)) return 1;
     PrintMotion(*loaded.sequence);
     PrintInventory(*loaded.sequence);
     if (frames || !csv.empty()) PrintLight(loaded.sequence.get(), static_cast<int32_t>(every), csv);
