@@ -1,6 +1,7 @@
 #include "player/motion/motion_report.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "player/motion/display_frames.h"
 #include "player/motion/scroll_motion.h"
@@ -8,6 +9,7 @@
 #include "player/plugin_host/plugin.h"
 #include "player/sequence/player.h"
 #include "player/sequence/sequence.h"
+#include "plugins/panorama/panorama_settings.h"
 #include "plugins/sprites/sprites_settings.h"
 
 namespace {
@@ -36,13 +38,15 @@ MotionFinding FindingFor(const TEffect& effect, int32_t track) {
     finding.track = track;
     finding.start = effect.start;
     finding.end = effect.end;
-    finding.plugin = effect.plugin->info.name;
+    const char* name = effect.plugin->info.name;
+    finding.plugin.assign(name, strnlen(name, sizeof(effect.plugin->info.name)));
     return finding;
 }
 
 void AddScroll(const TEffect& effect, int32_t track, const std::vector<DisplayFrame>& shown,
                const MotionOptions& options, std::vector<MotionFinding>* findings) {
     const PanoramaSettings& settings = ScrollSettingsOf(effect);
+    if (settings.pictureFile[0] == 0) return;  // draws nothing
     MotionFinding finding = FindingFor(effect, track);
     finding.axis.assign(1, ScrollsVertically(settings) ? 'y' : 'x');
     std::vector<int64_t> places;

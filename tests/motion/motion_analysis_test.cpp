@@ -149,12 +149,14 @@ TEST(MotionAnalysis, ASlowScrollPausesBetweenItsSteps) {
 
 TEST(MotionAnalysis, EverySpriteSegmentOnItsOwn) {
     // Sprite 1 moves, then stands; a second effect whose sprite has no
-    // picture, and a switched-off scroll, are not looked at.
+    // picture, a switched-off scroll and one without a picture are not
+    // looked at.
     MotionSequences sequences;
     auto sequence = sequences.Read(
         SequenceHeader() + SpriteText(0, 400, {{0, 160, 150}, {50, 260, 150}, {100, 260, 150}}) +
         SpriteText(401, 800, {{0, 160, 150}, {100, 260, 150}}, "") +
-        ScrollText(801, 1000, 2, false, true, "scroll.bmp", false));
+        ScrollText(801, 1000, 2, false, true, "scroll.bmp", false) +
+        ScrollText(1001, 1200, 2, false, true, ""));
     const std::vector<MotionFinding> findings = AnalyseMotion(*sequence);
     ASSERT_EQ(findings.size(), 2u);
     EXPECT_EQ(findings[0].sprite, 1);
