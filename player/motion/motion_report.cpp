@@ -1,5 +1,6 @@
 #include "player/motion/motion_report.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -77,6 +78,19 @@ int FurthestCoordinate(const SpriteCorners& from, const SpriteCorners& to) {
     return best;
 }
 
+// Some of the quadrilateral lies on the output (a sprite wholly outside it
+// is not seen, however it moves).
+bool OnOutput(const SpriteCorners& corners, const MotionOptions& options) {
+    int64_t left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+    for (const SpriteCorner& c : corners) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+        top = std::min(top, c.y);
+        bottom = std::max(bottom, c.y);
+    }
+    return right > 0 && left < options.width && bottom > 0 && top < options.height;
+}
+
 void AddSprites(const TEffect& effect, int32_t track, const std::vector<DisplayFrame>& shown,
                 const MotionOptions& options, std::vector<MotionFinding>* findings) {
     const SpritesSettings& settings = SpritesSettingsOf(effect);
@@ -105,6 +119,7 @@ void AddSprites(const TEffect& effect, int32_t track, const std::vector<DisplayF
                 if (!(static_cast<float>(from) <= t && t <= static_cast<float>(to))) continue;
                 const SpriteCorners corners =
                     SpriteCornersAt(settings, sprite, t, options.width, options.height);
+                if (!OnOutput(corners, options)) continue;
                 places.push_back(coordinate < 4 ? corners[corner].x : corners[corner].y);
                 if (first) finding.firstFrame = frame.index;
                 finding.lastFrame = frame.index;

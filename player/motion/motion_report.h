@@ -38,6 +38,7 @@ struct MotionOptions {
 };
 
 // Every scroll effect and sprite segment of the sequence's enabled effects,
-// track by track; still ones too.
+// track by track; still ones too. A sprite is followed over the frames where
+// some of it lies on the output.
 std::vector<MotionFinding> AnalyseMotion(const TSequence& sequence,
                                          const MotionOptions& options = {});

@@ -118,6 +118,10 @@ TEST(MotionAnalysis, ScrollsAndSpritesAtChosenSpeeds) {
         // 20 stage units (40 pixels) down over 1000 units: 0.08 a frame.
         {"a creeping sprite", SpriteText(0, 1000, {{0, 200, 150}, {100, 200, 170}}),
          MotionVerdict::Judders, 0.08, "y0"},
+        // The same left of the output (stage x 0 to 50 is output -320 to
+        // -220): not seen.
+        {"a sprite creeping off the output", SpriteText(0, 1000, {{0, 0, 150}, {100, 10, 150}}),
+         MotionVerdict::Still, 0, "x0"},
     };
     MotionSequences sequences;
     for (const auto& c : cases) {
