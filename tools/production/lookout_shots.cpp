@@ -62,7 +62,7 @@ void Release(LookoutSet* set, int shot) {
 }
 
 SceneFile Dusk(const std::string& data, const std::string& name, const CameraMove& move) {
-    LookoutSet set = Lookout(data, Hour::kDusk);
+    LookoutSet set = Lookout(data, Hour::kDusk, true);
     set.scene.lastFrame = kDuskFrames + 1;
     Bob(&set, 2.5f);
     AddCamera(&set.scene, move);
@@ -108,26 +108,24 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
     CameraMove orbit;
     orbit.position = Sampled(
         0, kDuskFrames, kBarFrames,
-        [&](float f) { return Round(Lerp(250, 70, f / end), 150, base + 118); }, false, false);
-    orbit.target = {At(0, 0, 0, base + 112), At(kDuskFrames, 0, 0, base + 112)};
-    orbit.fov = {Value(0, 50), Value(kDuskFrames, 50)};
-    orbit.roll = {Value(0, -6), Value(kDuskFrames, -6)};
+        [&](float f) { return Round(Lerp(250, 70, f / end), 185, base + 124); }, false, false);
+    orbit.target = {At(0, 0, 0, base + 118), At(kDuskFrames, 0, 0, base + 118)};
+    orbit.fov = {Value(0, 48), Value(kDuskFrames, 48)};
+    orbit.roll = {Value(0, -4), Value(kDuskFrames, -4)};
     shots.push_back(Dusk(data, "lookout_orbit.3ds", orbit));
 
-    // The lanterns: a glide round the tower inside the ring of lanterns,
-    // looking ahead and outwards, so they sweep past the lens.
+    // The lanterns: a glide round the tower between its wall and the
+    // lanterns, looking ahead along the wall, so the lanterns sweep past.
     CameraMove glide;
+    auto glideAngle = [&](float f) { return Lerp(-100, 130, f / end); };
+    auto glideHeight = [&](float f) { return base + Lerp(50, 104, f / end); };
     glide.position = Sampled(
         0, kDuskFrames, kBarFrames,
-        [&](float f) { return Round(Lerp(-100, 130, f / end), 46, base + Lerp(54, 100, f / end)); },
-        false, false);
+        [&](float f) { return Round(glideAngle(f), 54, glideHeight(f)); }, false, false);
     glide.target = Sampled(
         0, kDuskFrames, kBarFrames,
-        [&](float f) {
-            return Round(Lerp(-100, 130, f / end) + 55, 110, base + Lerp(70, 112, f / end));
-        },
-        false, false);
-    glide.fov = {Value(0, 64), Value(kDuskFrames, 64)};
+        [&](float f) { return Round(glideAngle(f) + 50, 30, glideHeight(f) + 12); }, false, false);
+    glide.fov = {Value(0, 66), Value(kDuskFrames, 66)};
     glide.roll = {Value(0, 8), Value(2 * kBarFrames, -4), Value(kDuskFrames, 8)};
     shots.push_back(Dusk(data, "lookout_lanterns.3ds", glide));
 
@@ -137,14 +135,14 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
     wide.position = Sampled(
         0, kDuskFrames, kBarFrames,
         [&](float f) {
-            const float t = 1 - std::pow(1 - f / end, 3.0f);
-            return Round(Lerp(-60, -45, t), Lerp(170, 900, t), base + Lerp(125, 650, t));
+            const float t = 1 - std::pow(1 - f / end, 2.0f);
+            return Round(Lerp(-62, -25, t), Lerp(170, 600, t), base + Lerp(125, 470, t));
         },
         false, true);
     wide.target = Sampled(
         0, kDuskFrames, kBarFrames,
         [&](float f) {
-            const float t = 1 - std::pow(1 - f / end, 3.0f);
+            const float t = 1 - std::pow(1 - f / end, 2.0f);
             return sw::Vec3{0, 0, base + Lerp(110, 0, t)};
         },
         false, true);
@@ -160,7 +158,7 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
         0, kNightFrames, half,
         [&](float f) {
             const float t = f / nightEnd;
-            return Round(Lerp(-20, 60, t), Lerp(78, 64, t), base + Lerp(4, 12, t));
+            return Round(Lerp(0, 100, t), Lerp(60, 38, t), base + Lerp(6, 14, t));
         },
         false, false);
     low.target = {At(0, 0, 0, base + 128), At(kNightFrames, 0, 0, base + 128)};
@@ -186,7 +184,7 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
         0, kNightFrames, half,
         [&](float f) {
             const float t = f / nightEnd;
-            return Round(Lerp(30, 300, t), Lerp(120, 45, t), base + Lerp(620, 400, t));
+            return Round(Lerp(30, 300, t), Lerp(110, 40, t), base + Lerp(470, 310, t));
         },
         false, false);
     spiral.target = {At(0, 0, 0, base + 100), At(kNightFrames, 0, 0, base + 130)};

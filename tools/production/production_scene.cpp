@@ -46,7 +46,7 @@ std::vector<sw::Material> LookoutMaterials(const std::string& data, Hour hour) {
 
 }  // namespace
 
-LookoutSet Lookout(const std::string& data, Hour hour) {
+LookoutSet Lookout(const std::string& data, Hour hour, bool closeLanterns) {
     LookoutSet set;
     sw::Scene& s = set.scene;
     s.materials = LookoutMaterials(data, hour);
@@ -113,6 +113,15 @@ LookoutSet Lookout(const std::string& data, Hour hour) {
                 s.lights.push_back(
                     sw::Light{"Glow" + std::to_string(k), {at[0], at[1], at[2] + 0.5f}, 0xFFB060});
         }
+        if (closeLanterns)
+            for (int k = 0; k < 6; ++k) {
+                const float a = (-60 + 36 * static_cast<float>(k)) * kPi / 180;
+                const sw::Vec3 at{68 * std::cos(a), 68 * std::sin(a),
+                                  base + 62 + 9 * static_cast<float>(k) + (k % 2 ? 8.0f : -4.0f)};
+                set.lanterns.push_back(at);
+                s.meshes.push_back(
+                    Octahedron("Lantern" + std::to_string(6 + k), "Lantern", at, 4, 6));
+            }
         s.lights.push_back(sw::Light{"Beacon", {0, 0, base + 128}, 0xFFE0A0});
         return set;
     }

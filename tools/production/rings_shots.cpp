@@ -87,8 +87,8 @@ std::vector<SceneFile> RingsShots(const std::string& data) {
         [&](float f) {
             const float t = f / static_cast<float>(orbitEnd);
             const float a = Lerp(0, 1.2f * kPi, t);
-            const float r = Lerp(1000, 900, t);
-            return sw::Vec3{r * std::cos(a), middle + r * std::sin(a), Lerp(-40, 420, t)};
+            // Wider past the ends than at the sides, clear of the end lights.
+            return sw::Vec3{650 * std::cos(a), middle + 1000 * std::sin(a), Lerp(-40, 520, t)};
         },
         false, false);
     dive.position.push_back(At(7 * kBarFrames, -260, -520, 160));

@@ -20,7 +20,9 @@ struct LookoutSet {
 // daylight textures, lights in every other lantern and the beacon. At
 // night: cool dark colours, the moonlit textures, a warm beacon and four
 // lamps at the deck; the free lanterns (more, larger) carry no light.
-LookoutSet Lookout(const std::string& data, Hour hour);
+// `closeLanterns` adds, at dusk, six lanterns without lights closer to the
+// tower, among which the camera glides.
+LookoutSet Lookout(const std::string& data, Hour hour, bool closeLanterns = false);
 
 // The tunnel of eight tori "Ring0".."Ring7" along y (200 apart from y = 0)
 // over the panel floor, a light above every other ring. No animation.
