@@ -158,12 +158,12 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
         0, kNightFrames, half,
         [&](float f) {
             const float t = f / nightEnd;
-            return Round(Lerp(0, 100, t), Lerp(60, 38, t), base + Lerp(6, 14, t));
+            return Round(Lerp(-25, 130, t), Lerp(56, 38, t), base + Lerp(6, 30, t));
         },
         false, false);
     low.target = {At(0, 0, 0, base + 128), At(kNightFrames, 0, 0, base + 128)};
-    low.fov = {Value(0, 72), Value(kNightFrames, 64)};
-    low.roll = {Value(0, 10), Value(kNightFrames, -10)};
+    low.fov = {Value(0, 76), Value(kNightFrames, 52)};
+    low.roll = {Value(0, 14), Value(kNightFrames, -14)};
     shots.push_back(Night(data, "lookout_night_a.3ds", 0, low));
 
     // b: a fast orbit at roof height, banking into the turn.

@@ -91,12 +91,23 @@ std::vector<SceneFile> RingsShots(const std::string& data) {
             return sw::Vec3{650 * std::cos(a), middle + 1000 * std::sin(a), Lerp(-40, 520, t)};
         },
         false, false);
-    dive.position.push_back(At(7 * kBarFrames, -260, -520, 160));
-    dive.position.push_back(At(7 * kBarFrames + kBarFrames / 2, 0, -240, 10));
-    dive.position.push_back(At(kFrames, 0, 240, 0, 1));
-    dive.target = {At(0, 0, middle, 0), At(orbitEnd, 0, middle - 200, 0),
-                   At(7 * kBarFrames, 0, 0, 0), At(kFrames, 0, 1100, 0, 1)};
-    dive.fov = {Value(0, 56), Value(orbitEnd, 60), Value(kFrames, 78)};
+    // The swing to the mouth and the dive, keyed every half bar like the
+    // orbit so the speed runs on without a jump.
+    const uint32_t half = kBarFrames / 2;
+    dive.position.insert(
+        dive.position.end(),
+        {At(orbitEnd + half, -420, -260, 360), At(orbitEnd + 2 * half, -200, -480, 180),
+         At(orbitEnd + 3 * half, 0, -260, 20), At(kFrames, 0, 180, 0, 1)});
+    dive.target = Sampled(
+        0, orbitEnd, half,
+        [&](float f) {
+            return sw::Vec3{0, middle - 200 * Smooth(f / static_cast<float>(orbitEnd)), 0};
+        },
+        false, false);
+    dive.target.insert(dive.target.end(),
+                       {At(orbitEnd + half, 0, 250, 0), At(orbitEnd + 2 * half, 0, 60, 0),
+                        At(orbitEnd + 3 * half, 0, 400, 0), At(kFrames, 0, 1100, 0, 1)});
+    dive.fov = {Value(0, 56), Value(4 * kBarFrames, 58), Value(kFrames, 78)};
     AddCamera(&climax, dive);
     shots.push_back({"rings_climax.3ds", climax});
     return shots;
