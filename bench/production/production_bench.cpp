@@ -23,6 +23,10 @@
 
 namespace {
 
+// The sequence measured, from the player's folder: the production, or
+// another compiled sequence given with --sequence=FILE (a single shot).
+std::string sequenceFile = "../data/rot.cwk";
+
 struct Production {
     Production() {
         // Scenes and pictures are named as the player finds them from its folder.
@@ -31,7 +35,7 @@ struct Production {
         manager.imageFilter = ImageFilter;
         manager.Scan(PLUGIN_DIR, nullptr);
         for (int i = 0; i < 4; ++i) sequence.AppendTrack();
-        loaded = sequence.Load("../data/rot.cwk", &manager) == 1;
+        loaded = sequence.Load(sequenceFile.c_str(), &manager) == 1;
         player.CreateSurfaces(320, 240);
         player.sequence = &sequence;
     }
@@ -243,12 +247,15 @@ public:
 }  // namespace
 
 // --position=N composes that position in BM_HeaviestFrame when BM_EveryFrame
-// is filtered out.
+// is filtered out; --sequence=FILE measures another compiled sequence (a
+// path from the player's folder) instead of the production.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--position=", 0) == 0)
             heaviestPosition = std::atoi(argv[i] + 11);
+        else if (std::string(argv[i]).rfind("--sequence=", 0) == 0)
+            sequenceFile = argv[i] + 11;
     SixtyHertzReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -58,9 +58,13 @@
     const files = [
         {url: "candlewheel.wasm"},
         {url: "data/rot.cwk", path: "/dist/data/rot.cwk"},
-        {url: "data/scene.3ds", path: "/dist/data/scene.3ds"},
-        {url: "data/rings.3ds", path: "/dist/data/rings.3ds"},
     ];
+    // The production's 3D scenes.
+    const scenes = ["scene", "rings", "lookout_rise", "lookout_orbit", "lookout_lanterns",
+        "lookout_wide", "lookout_night_a", "lookout_night_b", "lookout_night_c", "lookout_night_d",
+        "rings_flight", "rings_climax"];
+    for (const name of scenes)
+        files.push({url: `data/${name}.3ds`, path: `/dist/data/${name}.3ds`});
     if (!still) files.push({url: "data/mirador.mp3", path: "/dist/data/mirador.mp3"});
 
     // Fetches every file, the bar showing the bytes that have come in.

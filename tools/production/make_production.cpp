@@ -22,9 +22,7 @@ int main(int argc, char** argv) {
         }
     }
     // The scenes name their textures as the player finds them.
-    scene_writer::Save(data + "/scene.3ds",
-                       scene_writer::Write(LookoutScene(run_tree::kDataFromProgram)));
-    scene_writer::Save(data + "/rings.3ds",
-                       scene_writer::Write(RingsScene(run_tree::kDataFromProgram)));
+    for (const SceneFile& file : ProductionScenes(run_tree::kDataFromProgram))
+        scene_writer::Save(data + "/" + file.name, scene_writer::Write(file.scene));
     return 0;
 }

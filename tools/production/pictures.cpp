@@ -39,6 +39,20 @@ Picture Half(const Picture& p) {
     return h;
 }
 
+// Width columns of a tile repeated from its left edge: painted periodic,
+// the tile's end joins its start, so a picture one screen wider than the
+// tile ends on the columns it starts with.
+Picture Repeated(const Picture& tile, int width) {
+    Picture p(width, tile.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < width; ++x) p.Set(x, y, tile.Get(x % tile.width, y));
+    return p;
+}
+
+// Seamless horizontal scrolls are four screens wide and repeat over three.
+constexpr int kScrollWidth = 4 * kW;
+constexpr int kScrollPeriod = kScrollWidth - kW;
+
 // ---- Skies and landscapes ----
 
 // Stars of a few sizes above `horizon` (0..1 of the height), fewer lower down.
@@ -89,15 +103,20 @@ Picture PaintDuskSky() {
     return c.ToPicture();
 }
 
-// A ridge line in pixels from the top at column x.
+// A ridge line in pixels from the top at column x, repeating every
+// kScrollPeriod columns; `scale` is rounded to a whole number of noise cells
+// per period.
 float RidgeHeight(float x, float base, float amplitude, int seed, float scale) {
-    return base - amplitude * (Fractal(x / scale, 0.5f, seed, 5) - 0.5f) * 2.0f;
+    const int cells = std::max(1, static_cast<int>(std::lround(kScrollPeriod / scale)));
+    const float cell = static_cast<float>(kScrollPeriod) / static_cast<float>(cells);
+    return base - amplitude * (Fractal(x / cell, 0.5f, seed, 5, cells) - 0.5f) * 2.0f;
 }
 
 // Mountains for the multiply mode: white sky (keeps what lies below), a
-// lavender haze that deepens with distance below the ridge.
+// lavender haze that deepens with distance below the ridge. Seamless for a
+// scroll of four screens.
 Picture PaintFarRidge() {
-    Canvas c(3 * kW, kH, Rgb(255, 255, 255));
+    Canvas c(kScrollPeriod, kH, Rgb(255, 255, 255));
     for (int x = 0; x < c.width; ++x) {
         const float top = RidgeHeight(static_cast<float>(x), 150, 55, 21, 140);
         for (int y = 0; y < c.height; ++y) {
@@ -113,12 +132,15 @@ Picture PaintFarRidge() {
             c.Over(x, y, lit, cover);
         }
     }
-    return c.ToPicture();
+    return Repeated(c.ToPicture(), kScrollWidth);
 }
 
 // Near hills with trees and the lookout tower, dark, for the multiply mode.
+// Seamless for a scroll of four screens: shapes near the tile's ends are
+// painted on both sides.
 Picture PaintNearRidge() {
-    Canvas c(4 * kW, kH, Rgb(255, 255, 255));
+    Canvas c(kScrollPeriod, kH, Rgb(255, 255, 255));
+    const float period = static_cast<float>(kScrollPeriod);
     const Colour dark = Rgb(34, 24, 52);
     for (int x = 0; x < c.width; ++x) {
         const float top = RidgeHeight(static_cast<float>(x), 196, 26, 33, 180);
@@ -129,17 +151,20 @@ Picture PaintNearRidge() {
         }
     }
     // Pines: stacked triangles along the ridge.
-    for (int i = 0; i < 70; ++i) {
-        const float x = Hash01(i, 7, 3) * static_cast<float>(c.width);
-        if (x > 860 && x < 960) continue;  // the tower's clearing
-        const float ground = RidgeHeight(x, 196, 26, 33, 180) + 3;
+    for (int i = 0; i < 54; ++i) {
+        const float at = Hash01(i, 7, 3) * period;
+        if (at > 860 && at < 960) continue;  // the tower's clearing
+        const float ground = RidgeHeight(at, 196, 26, 33, 180) + 3;
         const float h = 14 + 22 * Hash01(i, 8, 3);
-        for (int k = 0; k < 3; ++k) {
-            const float y0 = ground - h * (0.35f + 0.3f * static_cast<float>(k));
-            const float w = h * (0.32f - 0.07f * static_cast<float>(k));
-            c.Polygon({{x, y0 - h * 0.4f}, {x + w, y0 + h * 0.2f}, {x - w, y0 + h * 0.2f}}, dark);
+        for (const float x : {at - period, at, at + period}) {
+            for (int k = 0; k < 3; ++k) {
+                const float y0 = ground - h * (0.35f + 0.3f * static_cast<float>(k));
+                const float w = h * (0.32f - 0.07f * static_cast<float>(k));
+                c.Polygon({{x, y0 - h * 0.4f}, {x + w, y0 + h * 0.2f}, {x - w, y0 + h * 0.2f}},
+                          dark);
+            }
+            c.Line(x, ground, x, ground - h * 0.3f, 2, dark);
         }
-        c.Line(x, ground, x, ground - h * 0.3f, 2, dark);
     }
     // The lookout: a tapering stone tower with a railed platform.
     const float tx = 910, ground = RidgeHeight(tx, 196, 26, 33, 180) + 4;
@@ -155,7 +180,7 @@ Picture PaintNearRidge() {
     c.Polygon({{tx - 12, ground - 96}, {tx + 12, ground - 96}, {tx, ground - 112}}, dark);
     // A lit window keeps the sky's colour under multiply.
     c.Disc(tx, ground - 50, 2.5f, Rgb(255, 230, 170));
-    return c.ToPicture();
+    return Repeated(c.ToPicture(), kScrollWidth);
 }
 
 // Looking up from the town to the stars: a tall picture scrolled from the
@@ -283,6 +308,15 @@ Picture PaintLantern() {
     return Half(c.ToPicture(true, 0.03f));
 }
 
+// A soft warm glow, round, on black for an additive sprite.
+Picture PaintLanternGlow() {
+    Canvas c(kW, kH);
+    c.Glow(160, 120, 110, Rgb(255, 110, 40), 0.5f);
+    c.Glow(160, 120, 55, Rgb(255, 170, 80), 0.6f);
+    c.Glow(160, 120, 20, Rgb(255, 230, 170), 0.8f);
+    return Half(c.ToPicture(true, 0.03f));
+}
+
 // The moon with soft seas and its halo, for an additive layer.
 Picture PaintMoon() {
     Canvas c(kW, kH);
@@ -369,34 +403,40 @@ Picture PaintGreeting8() {
     return PaintGreeting("VELVET LATTICE", Rgb(120, 120, 140), Rgb(40, 40, 70), 8);
 }
 
-// The credits, four screens tall, on black for an additive layer.
+// The credits, for a vertical scroll of four screens, on black for an
+// additive layer: a screen of black above and below, so the roll starts and
+// ends on an empty screen, the lines in the two screens between.
 Picture PaintCredits() {
     Canvas c(kW, 4 * kH);
     struct Line {
-        float y;
+        float gap;  // empty rows above the line
         const char* text;
         float cell;
         bool heading;
     };
     const Line lines[] = {
-        {260, "MIRADOR 77", 4, false},
-        {320, "A CANDLEWHEEL PRODUCTION", 2, true},
-        {390, "CODE", 2, true},
-        {412, "THE CANDLEWHEEL CREW", 3, false},
-        {470, "MUSIC", 2, true},
-        {492, "SYNTHESISED IN C++", 3, false},
-        {518, "125 BPM - 88 BARS", 2, false},
-        {570, "PICTURES & SCENES", 2, true},
-        {592, "PAINTED BY CODE", 3, false},
-        {650, "NINE PLUG-INS", 2, true},
-        {672, "ONE TIMELINE", 3, false},
-        {760, "THANKS FOR WATCHING", 3, false},
+        {12, "MIRADOR 77", 4, false},
+        {24, "A CANDLEWHEEL PRODUCTION", 2, true},
+        {36, "CODE", 2, true},
+        {8, "THE CANDLEWHEEL CREW", 3, false},
+        {30, "MUSIC", 2, true},
+        {8, "SYNTHESISED IN C++", 3, false},
+        {6, "125 BPM - 88 BARS", 2, false},
+        {30, "PICTURES & SCENES", 2, true},
+        {8, "PAINTED BY CODE", 3, false},
+        {30, "NINE PLUG-INS", 2, true},
+        {8, "ONE TIMELINE", 3, false},
+        {52, "THANKS FOR WATCHING", 3, false},
     };
+    float y = kH;
     for (const Line& l : lines) {
         const Colour top = l.heading ? Rgb(150, 200, 255) : Rgb(255, 244, 210);
         const Colour bottom = l.heading ? Rgb(100, 140, 230) : Rgb(255, 170, 90);
         const float fit = 300.0f / static_cast<float>(TextWidth(l.text, 1));
-        c.CentredText(l.text, 160, l.y, std::min(l.cell, fit), top, bottom);
+        const float cell = std::min(l.cell, fit);
+        y += l.gap;
+        c.CentredText(l.text, 160, y, cell, top, bottom);
+        y += 7 * cell;
     }
     return c.ToPicture(true, 0.01f);
 }
@@ -437,12 +477,55 @@ Picture PaintSweep() {
     return c.ToPicture();
 }
 
+// Soft clouds, grey. Four screens wide and seamless for a horizontal scroll;
+// squeezed to one screen (as a ramp map) the clouds are round again.
 Picture PaintClouds() {
+    Canvas c(kScrollPeriod, kH);
+    const int cells = kScrollPeriod / 240;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const float n =
+                Fractal(static_cast<float>(x) / 240, static_cast<float>(y) / 60, 12, 5, cells);
+            const float v = Clamp01((n - 0.5f) * 2.2f + 0.5f);
+            c.At(x, y) = {v, v, v};
+        }
+    return Repeated(c.ToPicture(), kScrollWidth);
+}
+
+// An ordered dither: a 16 x 16 Bayer matrix holding each of the 256 levels
+// once, tiled over the screen, so a ramp wipe dissolves evenly.
+Picture PaintDither() {
+    Picture p(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t v = BayerLevel(x % 16, y % 16);
+            p.Set(x, y, v << 16 | v << 8 | v);
+        }
+    return p;
+}
+
+// A ramp from the bright top-left corner to the dark bottom-right one.
+Picture PaintDiagonal() {
     Canvas c(kW, kH);
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            const float n = Fractal(static_cast<float>(x) / 60, static_cast<float>(y) / 60, 12, 5);
-            const float v = Clamp01((n - 0.5f) * 2.2f + 0.5f);
+            const float v =
+                1 - (static_cast<float>(x) / (kW - 1) + static_cast<float>(y) / (kH - 1)) / 2;
+            c.At(x, y) = {v, v, v};
+        }
+    return c.ToPicture();
+}
+
+// Bright in the centre, dark in the corners: an iris opening from the
+// centre, round on the screen.
+Picture PaintRadial() {
+    Canvas c(kW, kH);
+    const float corner = std::hypot(kW / 2.0f, kH / 2.0f);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float d = std::hypot(static_cast<float>(x) + 0.5f - kW / 2.0f,
+                                       static_cast<float>(y) + 0.5f - kH / 2.0f);
+            const float v = 1 - d / corner;
             c.At(x, y) = {v, v, v};
         }
     return c.ToPicture();
@@ -501,6 +584,35 @@ Picture PaintRoof() {
     return c.ToPicture();
 }
 
+// A texture by moonlight: its brightness in a cool blue, dark.
+Picture Moonlit(const Picture& day) {
+    Picture p(day.width, day.height);
+    for (size_t i = 0; i < day.pixels.size(); ++i) {
+        const uint32_t c = day.pixels[i];
+        const float r = static_cast<float>(c >> 16 & 0xFF), g = static_cast<float>(c >> 8 & 0xFF),
+                    b = static_cast<float>(c & 0xFF);
+        const float light = 0.3f * r + 0.59f * g + 0.11f * b;
+        const auto channel = [&](float k, float own) {
+            return static_cast<uint32_t>(std::min(255.0f, light * k + own * 0.06f));
+        };
+        p.pixels[i] = channel(0.26f, r) << 16 | channel(0.32f, g) << 8 | channel(0.5f, b);
+    }
+    return p;
+}
+
+// The tower's stones by night, with one warm window that shows six times
+// round the tower.
+Picture PaintStoneNight() {
+    Picture p = Moonlit(PaintStone());
+    for (int y = 150; y < 170; ++y)
+        for (int x = 40; x < 52; ++x) p.Set(x, y, y < 153 ? 0x40302A : 0xFFC070);
+    return p;
+}
+
+Picture PaintRoofNight() {
+    return Moonlit(PaintRoof());
+}
+
 Picture PaintLand() {
     Canvas c(kT, kT);
     for (int y = 0; y < kT; ++y)
@@ -547,6 +659,19 @@ Picture PaintPanel() {
 }
 
 }  // namespace
+
+uint32_t BayerLevel(int x, int y) {
+    // The 2 x 2 pattern 0 2 / 3 1 nested four times: the lowest bits of x
+    // and y choose the level's highest pair of bits, so neighbours are far
+    // apart in level.
+    uint32_t level = 0;
+    for (int bit = 0; bit < 4; ++bit) {
+        const uint32_t bx = static_cast<uint32_t>(x >> bit & 1);
+        const uint32_t by = static_cast<uint32_t>(y >> bit & 1);
+        level = level << 2 | ((bx ^ by) << 1 | by);
+    }
+    return level;
+}
 
 bool WriteBmp(const std::string& path, const Picture& p) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -616,10 +741,16 @@ std::vector<PictureJob> ProductionPictures() {
         {"iris_open.bmp", PaintIrisOpen},
         {"sweep.bmp", PaintSweep},
         {"clouds.bmp", PaintClouds},
+        {"dither.bmp", PaintDither},
+        {"diagonal.bmp", PaintDiagonal},
+        {"radial.bmp", PaintRadial},
+        {"lantern_glow.bmp", PaintLanternGlow},
 
         {"vignette.bmp", PaintVignette},
         {"stone.bmp", PaintStone},
         {"roof.bmp", PaintRoof},
+        {"stone_night.bmp", PaintStoneNight},
+        {"roof_night.bmp", PaintRoofNight},
         {"land.bmp", PaintLand},
 
         {"rings.bmp", PaintRings},

@@ -27,6 +27,10 @@ struct PictureJob {
 // Every picture of the production, by file name.
 std::vector<PictureJob> ProductionPictures();
 
+// The 16 x 16 ordered-dither (Bayer) level of cell (x, y), 0..255: each
+// level once.
+uint32_t BayerLevel(int x, int y);
+
 // Text in the production's rounded pixel font, for the pictures and tests:
 // the width in pixels of `text` at the given cell size.
 int TextWidth(const std::string& text, float cell);

@@ -2,128 +2,12 @@
 
 #include <cmath>
 
-namespace sw = scene_writer;
+#include "tools/production/scene_sets.h"
+#include "tools/production/scene_shapes.h"
+
+using namespace shapes;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
-constexpr uint32_t kBarFrames = 40;
-
-uint16_t Index(size_t i) {
-    return static_cast<uint16_t>(i);
-}
-
-// A grid of cells x cells quads over -half..half in x and y at heights h(x, y),
-// the texture repeated every `tile` units.
-template <typename Height>
-sw::Mesh Terrain(const std::string& name, const std::string& material, float half, int cells,
-                 float tile, Height h) {
-    sw::Mesh m;
-    m.name = name;
-    m.material = material;
-    for (int j = 0; j <= cells; ++j)
-        for (int i = 0; i <= cells; ++i) {
-            const float x = -half + 2 * half * static_cast<float>(i) / static_cast<float>(cells);
-            const float y = -half + 2 * half * static_cast<float>(j) / static_cast<float>(cells);
-            m.vertices.push_back({x, y, h(x, y)});
-            m.uv.push_back({x / tile, y / tile});
-        }
-    const int row = cells + 1;
-    for (int j = 0; j < cells; ++j)
-        for (int i = 0; i < cells; ++i) {
-            const size_t a = static_cast<size_t>(j * row + i), b = a + 1;
-            const size_t c = a + static_cast<size_t>(row), d = c + 1;
-            m.faces.push_back({Index(a), Index(b), Index(d)});
-            m.faces.push_back({Index(a), Index(d), Index(c)});
-        }
-    return m;
-}
-
-// A surface of revolution about the z axis through (cx, cy): rings of
-// (radius, height) pairs, `segments` around, the texture wrapping `uRepeat`
-// times around and running v along the profile.
-sw::Mesh Lathe(const std::string& name, const std::string& material, float cx, float cy,
-               const std::vector<std::array<float, 2>>& profile, int segments, float uRepeat,
-               float vRepeat) {
-    sw::Mesh m;
-    m.name = name;
-    m.material = material;
-    for (size_t k = 0; k < profile.size(); ++k)
-        for (int s = 0; s <= segments; ++s) {
-            const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-            const float r = profile[k][0];
-            m.vertices.push_back({cx + r * std::cos(a), cy + r * std::sin(a), profile[k][1]});
-            m.uv.push_back(
-                {uRepeat * static_cast<float>(s) / static_cast<float>(segments),
-                 vRepeat * static_cast<float>(k) / static_cast<float>(profile.size() - 1)});
-        }
-    const size_t row = static_cast<size_t>(segments + 1);
-    for (size_t k = 0; k + 1 < profile.size(); ++k)
-        for (size_t s = 0; s < static_cast<size_t>(segments); ++s) {
-            const size_t a = k * row + s, b = a + 1, c = a + row, d = c + 1;
-            m.faces.push_back({Index(a), Index(b), Index(d)});
-            m.faces.push_back({Index(a), Index(d), Index(c)});
-        }
-    return m;
-}
-
-// A torus about the y axis centred at `centre`, radii R and r.
-sw::Mesh Torus(const std::string& name, const std::string& material, sw::Vec3 centre, float big,
-               float small, int around, int across) {
-    sw::Mesh m;
-    m.name = name;
-    m.material = material;
-    m.origin = centre;
-    for (int i = 0; i <= around; ++i) {
-        const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(around);
-        for (int j = 0; j <= across; ++j) {
-            const float b = 2 * kPi * static_cast<float>(j) / static_cast<float>(across);
-            const float ring = big + small * std::cos(b);
-            m.vertices.push_back({centre[0] + ring * std::cos(a), centre[1] + small * std::sin(b),
-                                  centre[2] + ring * std::sin(a)});
-            m.uv.push_back({2.0f * static_cast<float>(i) / static_cast<float>(around),
-                            static_cast<float>(j) / static_cast<float>(across)});
-        }
-    }
-    const size_t row = static_cast<size_t>(across + 1);
-    for (size_t i = 0; i < static_cast<size_t>(around); ++i)
-        for (size_t j = 0; j < static_cast<size_t>(across); ++j) {
-            const size_t a = i * row + j, b = a + 1, c = a + row, d = c + 1;
-            m.faces.push_back({Index(a), Index(c), Index(d)});
-            m.faces.push_back({Index(a), Index(d), Index(b)});
-        }
-    return m;
-}
-
-// An octahedron, flat coloured: a lantern or a crystal.
-sw::Mesh Octahedron(const std::string& name, const std::string& material, sw::Vec3 c, float r,
-                    float tall) {
-    sw::Mesh m;
-    m.name = name;
-    m.material = material;
-    m.vertices = {{c[0] + r, c[1], c[2]}, {c[0], c[1] + r, c[2]},    {c[0] - r, c[1], c[2]},
-                  {c[0], c[1] - r, c[2]}, {c[0], c[1], c[2] + tall}, {c[0], c[1], c[2] - tall}};
-    for (uint16_t k = 0; k < 4; ++k) {
-        const uint16_t n = static_cast<uint16_t>((k + 1) % 4);
-        m.faces.push_back({k, n, 4});
-        m.faces.push_back({n, k, 5});
-    }
-    return m;
-}
-
-sw::Key At(uint32_t frame, float x, float y, float z) {
-    sw::Key k;
-    k.frame = frame;
-    k.value = {x, y, z, 0};
-    return k;
-}
-
-sw::Key Value(uint32_t frame, float v) {
-    sw::Key k;
-    k.frame = frame;
-    k.value = {v, 0, 0, 0};
-    return k;
-}
 
 float Hill(float x, float y) {
     const float d2 = x * x + y * y;
@@ -132,21 +16,40 @@ float Hill(float x, float y) {
            14 * std::exp(-((x - 330) * (x - 330) + (y + 250) * (y + 250)) / (120.0f * 120.0f));
 }
 
+std::vector<sw::Material> LookoutMaterials(const std::string& data, Hour hour) {
+    if (hour == Hour::kDusk)
+        return {{"Sand", 0xC8B080, false, "", ""},
+                {"Grass", 0x5E9A4A, false, "", ""},
+                {"Meadow", 0x7CA852, false, "", ""},
+                {"Moss", 0x4A7A44, false, "", ""},
+                {"Water", 0x5A86D0, false, "", ""},
+                {"Stone", 0xC0A890, false, data + "stone.bmp", ""},
+                {"Roof", 0xB05030, false, data + "roof.bmp", ""},
+                {"Deck", 0x6A5848, false, "", ""},
+                {"Lantern", 0xFFB060, false, "", ""},
+                {"Pine", 0x2E5A3A, false, "", ""},
+                {"Trunk", 0x4A3426, false, "", ""}};
+    // Moonlight: blue-grey and dark; only the lights keep their warmth.
+    return {{"Sand", 0x4A5470, false, "", ""},
+            {"Grass", 0x22384C, false, "", ""},
+            {"Meadow", 0x2A4258, false, "", ""},
+            {"Moss", 0x1E3044, false, "", ""},
+            {"Water", 0x101C3C, false, "", ""},
+            {"Stone", 0x505A78, false, data + "stone_night.bmp", ""},
+            {"Roof", 0x3A2A40, false, data + "roof_night.bmp", ""},
+            {"Deck", 0x24243A, false, "", ""},
+            {"Lantern", 0xFFC070, false, "", ""},
+            {"Pine", 0x12262E, false, "", ""},
+            {"Trunk", 0x1A1822, false, "", ""},
+            {"Flame", 0xFFF0B0, false, "", ""}};
+}
+
 }  // namespace
 
-sw::Scene LookoutScene(const std::string& data) {
-    sw::Scene s;
-    s.materials = {{"Sand", 0xC8B080, false, "", ""},
-                   {"Grass", 0x5E9A4A, false, "", ""},
-                   {"Meadow", 0x7CA852, false, "", ""},
-                   {"Moss", 0x4A7A44, false, "", ""},
-                   {"Water", 0x5A86D0, false, "", ""},
-                   {"Stone", 0xC0A890, false, data + "stone.bmp", ""},
-                   {"Roof", 0xB05030, false, data + "roof.bmp", ""},
-                   {"Deck", 0x6A5848, false, "", ""},
-                   {"Lantern", 0xFFB060, false, "", ""},
-                   {"Pine", 0x2E5A3A, false, "", ""},
-                   {"Trunk", 0x4A3426, false, "", ""}};
+LookoutSet Lookout(const std::string& data, Hour hour, bool closeLanterns) {
+    LookoutSet set;
+    sw::Scene& s = set.scene;
+    s.materials = LookoutMaterials(data, hour);
     // The land as facets in the colours of their height: sand by the water,
     // two greens, moss on the hilltop; faces wholly under the water are
     // left out. Flat faces are lit by how squarely they face the camera.
@@ -171,6 +74,7 @@ sw::Scene LookoutScene(const std::string& data) {
     }
     s.meshes.push_back(Terrain("Water", "Water", 2400, 4, 700, [](float, float) { return -6.0f; }));
     const float base = Hill(0, 0) - 4;
+    set.base = base;
     // The tower: a tapering stone shaft, a deck, a railing band and a roof.
     s.meshes.push_back(Lathe("Tower", "Stone", 0, 0,
                              {{22, base}, {19, base + 50}, {16, base + 100}, {16, base + 110}}, 14,
@@ -196,21 +100,57 @@ sw::Scene LookoutScene(const std::string& data) {
         s.meshes.push_back(
             Lathe("Trunk" + std::to_string(k), "Trunk", x, y, {{3, z}, {3, z + 11}}, 4, 1, 1));
     }
-    // Lanterns hovering around the tower, each with a light.
-    const sw::Vec3 lanterns[] = {{60, -40, base + 70},  {-50, 60, base + 90},
-                                 {-70, -60, base + 40}, {40, 80, base + 120},
-                                 {90, 30, base + 20},   {-20, -90, base + 130}};
-    for (size_t k = 0; k < 6; ++k) {
-        s.meshes.push_back(Octahedron("Lantern" + std::to_string(k), "Lantern", lanterns[k], 5, 8));
-        // Every other lantern carries a light: each glow costs a square of
-        // pixels that grows as the camera comes near.
-        if (k % 2 == 0)
-            s.lights.push_back(sw::Light{"Glow" + std::to_string(k),
-                                         {lanterns[k][0], lanterns[k][1], lanterns[k][2] + 0.5f},
-                                         0xFFB060});
+    if (hour == Hour::kDusk) {
+        // Lanterns hovering around the tower, each with a light.
+        set.lanterns = {{60, -40, base + 70}, {-50, 60, base + 90}, {-70, -60, base + 40},
+                        {40, 80, base + 120}, {90, 30, base + 20},  {-20, -90, base + 130}};
+        for (size_t k = 0; k < set.lanterns.size(); ++k) {
+            const sw::Vec3 at = set.lanterns[k];
+            s.meshes.push_back(Octahedron("Lantern" + std::to_string(k), "Lantern", at, 5, 8));
+            // Every other lantern carries a light: each glow costs a square
+            // of pixels that grows as the camera comes near.
+            if (k % 2 == 0)
+                s.lights.push_back(
+                    sw::Light{"Glow" + std::to_string(k), {at[0], at[1], at[2] + 0.5f}, 0xFFB060});
+        }
+        if (closeLanterns)
+            for (int k = 0; k < 6; ++k) {
+                const float a = (-60 + 36 * static_cast<float>(k)) * kPi / 180;
+                const sw::Vec3 at{68 * std::cos(a), 68 * std::sin(a),
+                                  base + 62 + 9 * static_cast<float>(k) + (k % 2 ? 8.0f : -4.0f)};
+                set.lanterns.push_back(at);
+                s.meshes.push_back(
+                    Octahedron("Lantern" + std::to_string(6 + k), "Lantern", at, 4, 6));
+            }
+        s.lights.push_back(sw::Light{"Beacon", {0, 0, base + 128}, 0xFFE0A0});
+        return set;
     }
+    // Night: a lamp under the roof at each post and the beacon's flame, all
+    // with lights; lanterns released from the island, larger than at dusk
+    // (lights do not move, so these carry none).
+    for (int k = 0; k < 4; ++k) {
+        const float a = kPi / 4 + kPi / 2 * static_cast<float>(k);
+        const sw::Vec3 at{30 * std::cos(a), 30 * std::sin(a), base + 130};
+        s.meshes.push_back(Octahedron("Lamp" + std::to_string(k), "Lantern", at, 3, 5));
+        s.lights.push_back(sw::Light{"Lamp" + std::to_string(k), at, 0xFFB060});
+    }
+    s.meshes.push_back(Octahedron("Flame", "Flame", {0, 0, base + 128}, 6, 9));
     s.lights.push_back(sw::Light{"Beacon", {0, 0, base + 128}, 0xFFE0A0});
+    for (int k = 0; k < 12; ++k) {
+        const float a = 0.52f * static_cast<float>(k) + 0.2f;
+        const float r = 70 + 45 * std::fabs(std::sin(static_cast<float>(k) * 1.7f));
+        const float z = base + 10 + 9 * static_cast<float>((k * 5) % 12);
+        set.lanterns.push_back({r * std::cos(a), r * std::sin(a), z});
+        s.meshes.push_back(
+            Octahedron("Lantern" + std::to_string(k), "Lantern", set.lanterns.back(), 6, 10));
+    }
+    return set;
+}
 
+sw::Scene LookoutScene(const std::string& data) {
+    LookoutSet set = Lookout(data, Hour::kDusk);
+    sw::Scene& s = set.scene;
+    const float base = set.base;
     // 16 bars: a slow climb round the tower, then a sweep past the deck.
     s.lastFrame = 16 * kBarFrames + 1;
     s.cameras = {sw::Camera{"Camera01", {-420, -300, 60}, {0, 0, base + 60}, 0, 40}};
@@ -233,7 +173,7 @@ sw::Scene LookoutScene(const std::string& data) {
     return s;
 }
 
-sw::Scene RingsScene(const std::string& data) {
+sw::Scene RingsSet(const std::string& data) {
     sw::Scene s;
     s.materials = {{"Ring", 0xFF60C0, false, data + "rings.bmp", ""},
                    {"Panel", 0x40C0FF, false, data + "panel.bmp", ""},
@@ -256,12 +196,9 @@ sw::Scene RingsScene(const std::string& data) {
             floor.faces.push_back({Index(v), Index(v + 2), Index(v + 3)});
         }
     s.meshes.push_back(floor);
-    s.lastFrame = 8 * kBarFrames + 1;
-    constexpr int kRings = 8;
-    for (int k = 0; k < kRings; ++k) {
-        const sw::Vec3 centre{0, 200.0f * static_cast<float>(k), 0};
-        const std::string name = "Ring" + std::to_string(k);
-        s.meshes.push_back(Torus(name, "Ring", centre, 66, 7, 18, 8));
+    for (int k = 0; k < kRingCount; ++k) {
+        const sw::Vec3 centre{0, kRingSpacing * static_cast<float>(k), 0};
+        s.meshes.push_back(Torus("Ring" + std::to_string(k), "Ring", centre, 66, 7, 18, 8));
         // A lamp above every other ring, a light under a small core: high
         // enough that its glow stays off the screen while the camera passes
         // beneath it (a near glow is a square of pixels as wide as the view).
@@ -271,9 +208,18 @@ sw::Scene RingsScene(const std::string& data) {
             s.meshes.push_back(
                 Octahedron("Core" + std::to_string(k), "Core", {0, centre[1], 114}, 4, 5));
         }
+    }
+    return s;
+}
+
+sw::Scene RingsScene(const std::string& data) {
+    sw::Scene s = RingsSet(data);
+    s.lastFrame = 8 * kBarFrames + 1;
+    for (int k = 0; k < kRingCount; ++k) {
+        const sw::Vec3 centre{0, kRingSpacing * static_cast<float>(k), 0};
         // Each ring turns about its own axis, alternate rings the other way,
         // a quarter turn every two bars.
-        sw::Node turn{0xB002, name, false, {}, {}};
+        sw::Node turn{0xB002, "Ring" + std::to_string(k), false, {}, {}};
         sw::Track rotation{0xB021, {}};
         const float direction = k % 2 ? -1.0f : 1.0f;
         for (uint32_t bar = 0; bar <= 8; bar += 2) {
@@ -304,4 +250,12 @@ sw::Scene RingsScene(const std::string& data) {
     s.nodes.push_back(camera);
     s.nodes.push_back(target);
     return s;
+}
+
+std::vector<SceneFile> ProductionScenes(const std::string& data) {
+    std::vector<SceneFile> files = {{"scene.3ds", LookoutScene(data)},
+                                    {"rings.3ds", RingsScene(data)}};
+    for (auto* shots : {LookoutShots, RingsShots})
+        for (SceneFile& f : shots(data)) files.push_back(std::move(f));
+    return files;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/scene/scene_writer.h"
 
@@ -13,3 +14,13 @@ scene_writer::Scene LookoutScene(const std::string& data);
 // The rings: a tunnel of turning textured tori over a glowing floor, a light
 // in every other ring, flown through for 8 bars.
 scene_writer::Scene RingsScene(const std::string& data);
+
+// A scene file of the data folder and its contents.
+struct SceneFile {
+    std::string name;
+    scene_writer::Scene scene;
+};
+
+// Every scene of the production: the two above and the shots of the
+// lookout and the rings.
+std::vector<SceneFile> ProductionScenes(const std::string& data);

@@ -28,7 +28,5 @@ cmake --build build/web-build -j"$jobs"
 # The files the page fetches: the sequence, the music and the scenes the
 # production reads from its data folder.
 mkdir -p build/web/data
-for f in rot.cwk mirador.mp3 scene.3ds rings.3ds; do
-    cp -u "$data/$f" build/web/data/
-done
+cp -u "$data/rot.cwk" "$data/mirador.mp3" "$data"/*.3ds build/web/data/
 echo "The web player is in $root/build/web."
