@@ -62,20 +62,28 @@ void AddScroll(const TEffect& effect, int32_t track, const std::vector<DisplayFr
     findings->push_back(finding);
 }
 
-// The corner coordinate (0-3 x, 4-7 y) that travels furthest between two keys.
-int FurthestCoordinate(const SpriteCorners& from, const SpriteCorners& to) {
-    int best = 0;
-    int64_t bestTravel = -1;
-    for (int i = 0; i < 8; ++i) {
-        const size_t c = static_cast<size_t>(i % 4);
-        const int64_t travel =
-            i < 4 ? std::llabs(to[c].x - from[c].x) : std::llabs(to[c].y - from[c].y);
-        if (travel > bestTravel) {
-            bestTravel = travel;
-            best = i;
-        }
-    }
-    return best;
+int64_t Travel(const SpriteCorners& from, const SpriteCorners& to, int coordinate) {
+    const size_t c = static_cast<size_t>(coordinate % 4);
+    return coordinate < 4 ? std::llabs(to[c].x - from[c].x) : std::llabs(to[c].y - from[c].y);
+}
+
+// The corner coordinates (0-3 x, 4-7 y) that travel furthest between two keys.
+// Corners that travel alike are one motion; each is followed, since a corner
+// crossing the output's left or top edge holds on column or row 0 for a frame
+// (the mapping truncates toward zero) while the others move on.
+std::vector<int> FurthestCoordinates(const SpriteCorners& from, const SpriteCorners& to) {
+    int64_t furthest = 0;
+    for (int i = 0; i < 8; ++i) furthest = std::max(furthest, Travel(from, to, i));
+    std::vector<int> coordinates;
+    for (int i = 0; i < 8; ++i)
+        if (Travel(from, to, i) + 1 >= furthest) coordinates.push_back(i);
+    return coordinates;
+}
+
+// Fewer pauses first, then fewer uneven steps.
+bool Steadier(const StepRhythm& a, const StepRhythm& b) {
+    if (a.pauses != b.pauses) return a.pauses < b.pauses;
+    return a.unevenSteps < b.unevenSteps;
 }
 
 // Some of the quadrilateral lies on the output (a sprite wholly outside it
@@ -101,31 +109,39 @@ void AddSprites(const TEffect& effect, int32_t track, const std::vector<DisplayF
             const int32_t from = SpriteKeyPercent(settings, sprite, key);
             const int32_t to = SpriteKeyPercent(settings, sprite, key + 1);
             if (!(from < to)) continue;
-            const int coordinate = FurthestCoordinate(
-                SpriteKeyCorners(settings, sprite, key, options.width, options.height),
-                SpriteKeyCorners(settings, sprite, key + 1, options.width, options.height));
-            const size_t corner = static_cast<size_t>(coordinate % 4);
-            MotionFinding finding = FindingFor(effect, track);
-            finding.sprite = sprite + 1;
-            finding.fromKey = key;
-            finding.fromPercent = from;
-            finding.toPercent = to;
-            finding.axis = {coordinate < 4 ? 'x' : 'y', static_cast<char>('0' + corner)};
-            std::vector<int64_t> places;
-            bool first = true;
-            for (const DisplayFrame& frame : shown) {
-                const float t =
-                    SpriteKeyTime(frame.position - effect.SpanStart(), effect.SpanLength());
-                if (!(static_cast<float>(from) <= t && t <= static_cast<float>(to))) continue;
-                const SpriteCorners corners =
-                    SpriteCornersAt(settings, sprite, t, options.width, options.height);
-                if (!OnOutput(corners, options)) continue;
-                places.push_back(coordinate < 4 ? corners[corner].x : corners[corner].y);
-                if (first) finding.firstFrame = frame.index;
-                finding.lastFrame = frame.index;
-                first = false;
+            const SpriteCorners fromCorners =
+                SpriteKeyCorners(settings, sprite, key, options.width, options.height);
+            const SpriteCorners toCorners =
+                SpriteKeyCorners(settings, sprite, key + 1, options.width, options.height);
+            MotionFinding best;
+            bool measured = false;
+            for (const int coordinate : FurthestCoordinates(fromCorners, toCorners)) {
+                const size_t corner = static_cast<size_t>(coordinate % 4);
+                MotionFinding finding = FindingFor(effect, track);
+                finding.sprite = sprite + 1;
+                finding.fromKey = key;
+                finding.fromPercent = from;
+                finding.toPercent = to;
+                finding.axis = {coordinate < 4 ? 'x' : 'y', static_cast<char>('0' + corner)};
+                std::vector<int64_t> places;
+                bool first = true;
+                for (const DisplayFrame& frame : shown) {
+                    const float t =
+                        SpriteKeyTime(frame.position - effect.SpanStart(), effect.SpanLength());
+                    if (!(static_cast<float>(from) <= t && t <= static_cast<float>(to))) continue;
+                    const SpriteCorners corners =
+                        SpriteCornersAt(settings, sprite, t, options.width, options.height);
+                    if (!OnOutput(corners, options)) continue;
+                    places.push_back(coordinate < 4 ? corners[corner].x : corners[corner].y);
+                    if (first) finding.firstFrame = frame.index;
+                    finding.lastFrame = frame.index;
+                    first = false;
+                }
+                finding.rhythm = MeasureSteps(places);
+                if (!measured || Steadier(finding.rhythm, best.rhythm)) best = finding;
+                measured = true;
             }
-            finding.rhythm = MeasureSteps(places);
+            MotionFinding& finding = best;
             findings->push_back(finding);
         }
     }
