@@ -62,6 +62,7 @@
     // The production's 3D scenes.
     const scenes = ["scene", "rings", "lookout_rise", "lookout_orbit", "lookout_lanterns",
         "lookout_wide", "lookout_night_a", "lookout_night_b", "lookout_night_c", "lookout_night_d",
+        "lookout_farewell",
         "rings_flight", "rings_climax"];
     for (const name of scenes)
         files.push({url: `data/${name}.3ds`, path: `/dist/data/${name}.3ds`});

@@ -40,8 +40,8 @@ void Bob(LookoutSet* set, float lift) {
 }
 
 // Night lanterns rise steadily and drift with the wind; `shot` (0..3)
-// continues the rise of the shots before it.
-void Release(LookoutSet* set, int shot) {
+// continues the rise of the shots before it, over `frames` frames.
+void Release(LookoutSet* set, int shot, uint32_t frames = kNightFrames) {
     for (size_t k = 0; k < set->lanterns.size(); ++k) {
         const sw::Vec3 at = set->lanterns[k];
         sw::Mesh& mesh = set->scene.meshes[set->scene.meshes.size() - set->lanterns.size() + k];
@@ -52,12 +52,12 @@ void Release(LookoutSet* set, int shot) {
             return sw::Vec3{at[0] + 0.12f * t, at[1] + 0.05f * t, at[2] + rate * t};
         };
         // Two keys without tension: a straight line at constant speed.
-        set->scene.nodes.push_back(sw::Node{
-            0xB002,
-            mesh.name,
-            false,
-            {},
-            {sw::Track{0xB020, {At(0, where(0)), At(kNightFrames, where(kNightFrames))}}}});
+        set->scene.nodes.push_back(
+            sw::Node{0xB002,
+                     mesh.name,
+                     false,
+                     {},
+                     {sw::Track{0xB020, {At(0, where(0)), At(frames, where(frames))}}}});
     }
 }
 
@@ -69,11 +69,11 @@ SceneFile Dusk(const std::string& data, const std::string& name, const CameraMov
     return {name, set.scene};
 }
 
-SceneFile Night(const std::string& data, const std::string& name, int shot,
-                const CameraMove& move) {
+SceneFile Night(const std::string& data, const std::string& name, int shot, const CameraMove& move,
+                uint32_t frames = kNightFrames) {
     LookoutSet set = Lookout(data, Hour::kNight);
-    set.scene.lastFrame = kNightFrames + 1;
-    Release(&set, shot);
+    set.scene.lastFrame = frames + 1;
+    Release(&set, shot, frames);
     AddCamera(&set.scene, move);
     return {name, set.scene};
 }
@@ -204,5 +204,28 @@ std::vector<SceneFile> LookoutShots(const std::string& data) {
     crane.target = {At(0, 0, 0, base + 60), At(kNightFrames, 0, 0, base + 128, 1)};
     crane.fov = {Value(0, 60), Value(kNightFrames, 38, 1)};
     shots.push_back(Night(data, "lookout_night_d.3ds", 3, crane));
+
+    // The farewell, eight bars under the credits and the last chord: from
+    // the beacon the camera drifts back and up until the island is small
+    // under the released lanterns, coming to rest as the picture fades.
+    const uint32_t farewellFrames = 8 * kBarFrames;
+    const float farewellEnd = static_cast<float>(farewellFrames);
+    CameraMove farewell;
+    farewell.position = Sampled(
+        0, farewellFrames, kBarFrames,
+        [&](float f) {
+            const float t = 1 - std::pow(1 - f / farewellEnd, 2.0f);
+            return Round(Lerp(200, 160, t), Lerp(120, 900, t), base + Lerp(140, 420, t));
+        },
+        false, true);
+    farewell.target = Sampled(
+        0, farewellFrames, kBarFrames,
+        [&](float f) {
+            const float t = 1 - std::pow(1 - f / farewellEnd, 2.0f);
+            return sw::Vec3{0, 0, base + Lerp(128, 150, t)};
+        },
+        false, true);
+    farewell.fov = {Value(0, 44), Value(farewellFrames, 56, 1)};
+    shots.push_back(Night(data, "lookout_farewell.3ds", 4, farewell, farewellFrames));
     return shots;
 }
