@@ -155,17 +155,20 @@ TEST_F(EditorDataSessionTest, ClampedRangesAndMissingPicturesAreSaid) {
     EditorWindow editor(Options());
     ASSERT_TRUE(ShowAndOpen(editor, "production.toml"));
     const std::string problem =
-        "Track 1, effect 2 (Scrolling Picture, 1920 to 3599): pictureFile \"../data/gone.bmp\" "
+        "Track 6, effect 6 (Scrolling Picture, 1920 to 2879): pictureFile \"../data/gone.bmp\" "
         "cannot be opened.";
     EXPECT_TRUE(Logged(editor, problem));
     editor.Check();
-    EXPECT_EQ(editor.Log().Line(8), problem);
-    EXPECT_EQ(editor.Log().Line(7), "Track 1: 1 picture cannot be loaded.");
+    EXPECT_EQ(editor.Log().Line(6), problem);
+    EXPECT_EQ(editor.Log().Line(5), "Track 6: 1 picture cannot be loaded.");
     EXPECT_EQ(editor.Log().Line(0), "Track ok.");
 
-    // The second effect of the first track lies between 1919 and 3600.
+    // The sixth effect of the sixth track lies between 1861 and 2880.
     TSequence* s = editor.Sequence();
-    TEffect* e = s->firstTrack->firstEffect->next;
+    const TTrack* track = s->firstTrack;
+    for (int i = 1; i < 6; ++i) track = track->next;
+    TEffect* e = track->firstEffect;
+    for (int i = 1; i < 6; ++i) e = e->next;
     s->selectedEffect = e;
     editor.Box().onPaintBoxMouse(nullptr, BoxMouse::Down, kMouseLeft);
     Events events(editor.Window());
@@ -182,9 +185,9 @@ TEST_F(EditorDataSessionTest, ClampedRangesAndMissingPicturesAreSaid) {
     EXPECT_EQ(editor.Log().Line(0),
               "end: -500 is not possible (positions start at 0); it is 1920 now");
     type("end", "99999999");
-    EXPECT_EQ(e->end, 3599);
+    EXPECT_EQ(e->end, 2879);
     EXPECT_EQ(editor.Log().Line(0),
-              "end: 99999999 is not possible (the effect after starts at 3600); it is 3599 now");
+              "end: 99999999 is not possible (the effect after starts at 2880); it is 2879 now");
     type("start", "abc");
     EXPECT_EQ(e->start, 1920);
     EXPECT_EQ(editor.Log().Line(0),
@@ -192,7 +195,7 @@ TEST_F(EditorDataSessionTest, ClampedRangesAndMissingPicturesAreSaid) {
     // A picture field set to a file that is not there is said at once.
     type("pictureFile", "../data/also-gone.bmp");
     EXPECT_EQ(editor.Log().Line(0),
-              "Track 1, effect 2 (Scrolling Picture, 1920 to 3599): pictureFile "
+              "Track 6, effect 6 (Scrolling Picture, 1920 to 2879): pictureFile "
               "\"../data/also-gone.bmp\" cannot be opened.");
 }
 

@@ -96,8 +96,8 @@ TEST_F(EditorTimeSessionTest, AmountsThatCannotBeDoneAreRefused) {
     s->selectedEffect = s->firstTrack->firstEffect;
     editor.SetPlayhead(7000);
     ASSERT_TRUE(editor.ShiftTrackTyped("1"));
-    EXPECT_EQ(s->firstTrack->firstEffect->next->next->next->end, 7679);
-    EXPECT_EQ(s->firstTrack->firstEffect->next->next->next->next->start, 7680 + 125);
+    EXPECT_EQ(s->firstTrack->firstEffect->next->end, 7679);
+    EXPECT_EQ(s->firstTrack->firstEffect->next->next->start, 7680 + 125);
     EXPECT_EQ(editor.Log().Line(0),
               "Shifted the effects after 0:56.00 (position 7000) on track 1 later by 0:01.00 "
               "(125 units).");
