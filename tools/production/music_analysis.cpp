@@ -230,24 +230,26 @@ std::vector<std::vector<float>> BarFeatures(const StereoSignal& s) {
             meanDb += db / kBands;
         }
         for (int k = 0; k < kBands; ++k) f[static_cast<size_t>(k)] -= static_cast<float>(meanDb);
+        // Chroma and rhythm: shares of their energy, less the even share, so
+        // that the cosine sees which pitch classes and steps stand out.
         double chromaSum = 0;
         for (double c : chroma) chromaSum += c;
         for (int k = 0; k < kChroma; ++k)
             f[static_cast<size_t>(kBands + k)] =
-                chromaSum > 0 ? static_cast<float>(chroma[static_cast<size_t>(k)] / chromaSum)
-                              : 0.0f;
+                chromaSum > 0
+                    ? static_cast<float>(chroma[static_cast<size_t>(k)] / chromaSum - 1.0 / kChroma)
+                    : 0.0f;
         for (int r = 0; r < kRhythmBands; ++r) {
             double total = 0;
             for (int step = 0; step < kSteps; ++step)
                 total +=
                     stepEnergy[static_cast<size_t>(bar * kSteps + step)][static_cast<size_t>(r)];
-            for (int step = 0; step < kSteps; ++step)
+            for (int step = 0; step < kSteps; ++step) {
+                const double e =
+                    stepEnergy[static_cast<size_t>(bar * kSteps + step)][static_cast<size_t>(r)];
                 f[static_cast<size_t>(kBands + kChroma + r * kSteps + step)] =
-                    total > 0
-                        ? static_cast<float>(stepEnergy[static_cast<size_t>(bar * kSteps + step)]
-                                                       [static_cast<size_t>(r)] /
-                                             total)
-                        : 0.0f;
+                    total > 0 ? static_cast<float>(e / total - 1.0 / kSteps) : 0.0f;
+            }
         }
         Normalise(f.begin(), f.begin() + kBands);
         Normalise(f.begin() + kBands, f.begin() + kBands + kChroma);
