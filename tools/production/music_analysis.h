@@ -8,11 +8,13 @@
 // the mean of the 24 is taken off, so the feature is the bar's spectral shape
 // whatever its level. Beside it stand two more blocks: the bar's chroma (12
 // pitch classes of the spectrum from 65 Hz to 4 kHz, as shares of its energy)
-// and its rhythm (the energy of each sixteenth step in a low, a mid and a high
-// band, as shares of each band's bar energy). Each block is scaled to unit
-// length and the three are joined, so each counts a third. Two bars' similarity
-// is the cosine of their features; a bar with a similarity above 0.98 to any
-// other bar has a near-copy.
+// and its rhythm (the energy of each sixteenth step in a low (< 150 Hz), a mid
+// and a high (> 5 kHz) band, as shares of each band's bar energy). Shares are
+// taken less the even share (1/12, 1/16), so that the cosine sees which pitch
+// classes and steps stand out rather than that all are positive. Each block is
+// scaled to unit length and the three are joined, so each counts a third. Two
+// bars' similarity is the cosine of their features; a bar with a similarity
+// above 0.98 to any other bar has a near-copy.
 #pragma once
 
 #include <cstddef>

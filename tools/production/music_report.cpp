@@ -13,8 +13,9 @@
 // The similarity metric (see music_analysis.h): per bar, the mean log energy
 // in 24 log-spaced bands from 40 Hz to 16 kHz with the bar's mean level taken
 // off, the 12-bin chroma, and the energy of the sixteen sixteenth steps in a
-// low, a mid and a high band; each block at unit length, the three joined;
-// cosine similarity between bars, near-copy above 0.98.
+// low, a mid and a high band (chroma and steps as shares less the even
+// share); each block at unit length, the three joined; cosine similarity
+// between bars, near-copy above 0.98.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
