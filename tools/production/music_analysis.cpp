@@ -275,12 +275,15 @@ std::vector<std::vector<double>> SimilarityMatrix(const std::vector<std::vector<
     return similarity;
 }
 
-double NearCopyShare(const std::vector<std::vector<double>>& similarity, double threshold) {
+double NearCopyShare(const std::vector<std::vector<double>>& similarity, double threshold,
+                     bool otherSections) {
     if (similarity.empty()) return 0.0;
     size_t copies = 0;
     for (size_t i = 0; i < similarity.size(); ++i)
         for (size_t j = 0; j < similarity[i].size(); ++j)
-            if (i != j && similarity[i][j] > threshold) {
+            if (i != j && similarity[i][j] > threshold &&
+                (!otherSections ||
+                 SectionOf(static_cast<int>(i)) != SectionOf(static_cast<int>(j)))) {
                 ++copies;
                 break;
             }

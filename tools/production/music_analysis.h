@@ -44,8 +44,9 @@ std::vector<std::vector<float>> BarFeatures(const StereoSignal& s);
 // Cosine similarity of every pair of features.
 std::vector<std::vector<double>> SimilarityMatrix(const std::vector<std::vector<float>>& features);
 // The share (0..1) of bars whose similarity to some other bar exceeds
-// `threshold`.
-double NearCopyShare(const std::vector<std::vector<double>>& similarity, double threshold);
+// `threshold`; with `otherSections`, only bars of other sections count.
+double NearCopyShare(const std::vector<std::vector<double>>& similarity, double threshold,
+                     bool otherSections = false);
 // Mean similarity between the bars of every pair of sections (a section's
 // bars with themselves leave out the diagonal).
 std::vector<std::vector<double>> SectionSimilarity(

@@ -5,7 +5,8 @@
 // (cwtool decode), whose timeline starts at its first sample, or make_music's
 // own output with --start -1105 (it is written that much early). The report
 // lists, per section, the RMS level, an ungated K-weighted loudness (LUFS-like),
-// the peak and the spectral centroid; then the peak of the whole file and of
+// the peak and the spectral centroid, and the loudness four bars at a time;
+// then the peak of the whole file and of
 // the timeline's last 1.9 s, and the bar similarity: the share of bars with a
 // near-copy elsewhere and the sections' mean similarities. --bars adds every
 // bar's closest other bar.
@@ -101,6 +102,14 @@ int main(int argc, char** argv) {
                     music::RmsDbfs(s, from, to), music::KWeightedLoudness(s, from, to),
                     music::PeakDbfs(s, from, to), music::SpectralCentroid(s, from, to));
     }
+    // The shape of the whole: loudness four bars at a time.
+    std::printf("\nLUFS-like by four bars, from bar 0:\n");
+    for (int bar = 0; bar < music::kBars; bar += 4) {
+        std::printf(" %5.1f",
+                    music::KWeightedLoudness(s, music::BarStart(bar), music::BarStart(bar + 4)));
+        if (bar % 44 == 40) std::printf("\n");
+    }
+    std::printf("\n");
     const size_t tailFrom = music::kLength - static_cast<size_t>(1.9 * music::kRate);
     std::printf("\npeak of the whole file:      %.2f dBFS\n", music::PeakDbfs(s, 0, s.Frames()));
     std::printf("peak of the last 1.9 s:      %.1f dBFS (%.2f s to %.2f s)\n",
@@ -118,6 +127,8 @@ int main(int argc, char** argv) {
     const double pairs = static_cast<double>(similarity.size() * (similarity.size() - 1));
     std::printf("\nbars with a near-copy (> %.2f): %.0f%%\n", kNearCopy,
                 100.0 * music::NearCopyShare(similarity, kNearCopy));
+    std::printf("  with one in another section: %.0f%%\n",
+                100.0 * music::NearCopyShare(similarity, kNearCopy, true));
     std::printf("mean similarity of two bars:   %.3f\n", offDiagonal / pairs);
     const auto sections = music::SectionSimilarity(similarity);
     std::printf("\nmean similarity by section\n%-10s", "");
