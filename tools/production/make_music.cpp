@@ -8,7 +8,7 @@
 //   intro 0-7       pads open up, a soft arpeggio; hats at the end
 //   build 8-15      kick and pulsing bass, claps from bar 12, a riser into 16
 //   main 16-31      the theme (A minor: Am F C G), saw lead, rolling octave bass
-//   greetings 32-47 F G Em Am, a syncopated acid bass, a square lead, bells
+//   greetings 32-47 D minor (Bb C Am Dm), a syncopated acid bass, a square lead, bells
 //   break 48-55     pads and lead echoes, no drums; a snare roll into 56
 //   finale 56-79    a tone up (B minor), a wide bright lead, harder drums,
 //                   rides and bells; the climax over 72-79 with the theme in
@@ -44,7 +44,9 @@ size_t At(int bar, int step) {
 // The bar of the last chord and the first bar that is silent again.
 constexpr int kLastChordBar = 84;
 constexpr int kSilentBar = 87;
-// The finale is a tone higher.
+// The greetings are in D minor, a fourth up; the finale is a tone above the
+// theme's A minor.
+constexpr int kGreetingsKey = 5;
 constexpr int kFinaleKey = 2;
 
 // ---- Harmony ----
@@ -69,7 +71,7 @@ Chord ChordOf(int bar) {
     const int i = BarInSection(bar);
     switch (SectionOf(bar)) {
         case kGreetings:
-            return *kAnswer[bar % 4];
+            return kAnswer[bar % 4]->Up(kGreetingsKey);
         case kBreak:
             // The last bar is the new key's dominant.
             return i == 7 ? pause[i]->Up(kFinaleKey) : *pause[i];
@@ -175,8 +177,9 @@ public:
         }
         PlayTune(b_, kThemeA, 16, 0, 0.8f, LeadVoice::kSaw, 0.0f);
         PlayTune(b_, kThemeA2, 24, 0, 0.85f, LeadVoice::kSaw, 0.7f);
-        PlayTune(b_, kAnswerB, 32, 0, 0.8f, LeadVoice::kSquare, 0.0f);
-        PlayTune(b_, kAnswerB, 40, 0, 0.85f, LeadVoice::kSquare, 1.0f);
+        // The greetings' tune sits a fifth lower than it is written.
+        PlayTune(b_, kAnswerB, 32, kGreetingsKey - 12, 0.8f, LeadVoice::kSquare, 0.3f);
+        PlayTune(b_, kAnswerB, 40, kGreetingsKey - 12, 0.85f, LeadVoice::kSquare, 1.0f);
         PlayTune(b_, kBreakTune, 48, -12, 0.75f, LeadVoice::kSaw, 0.0f);
         PlayTune(b_, kThemeA, 56, kFinaleKey, 0.8f, LeadVoice::kSuper, 0.6f);
         PlayTune(b_, kAnswerB, 64, kFinaleKey, 0.8f, LeadVoice::kSuper, 0.8f);
@@ -347,14 +350,14 @@ private:
             static const int length[7] = {2, 2, 2, 1, 1, 2, 2};
             for (int k = 0; k < 7; ++k)
                 AcidBass(&b_->bass, At(bar, steps[k]), length[k] * kStep - kStep / 4,
-                         chord.bass + 12 + octave[k], 0.5f, k == 0 || k == 3 ? 1.0f : 0.45f);
+                         chord.bass + 12 + octave[k], 0.42f, k == 0 || k == 3 ? 1.0f : 0.45f);
             Bells(bar, chord, 0.32f, 12);
         } else {
             // Then running sixteenths, every third one accented and up.
             for (int step = 0; step < 16; ++step) {
                 const bool accent = step % 3 == 0;
                 AcidBass(&b_->bass, At(bar, step), kStep * 3 / 4,
-                         chord.bass + 12 + (accent ? 12 : 0), 0.42f, accent ? 0.9f : 0.3f);
+                         chord.bass + 12 + (accent ? 12 : 0), 0.36f, accent ? 0.9f : 0.3f);
             }
             Bells(bar, chord, 0.28f, 24);
         }
@@ -471,7 +474,7 @@ std::vector<float> Dynamics(size_t frames) {
             case kMain:
                 return 0.0f;
             case kGreetings:
-                return 0.0f;
+                return 0.5f;
             case kBreak:
                 return -0.5f;
             case kFinale:

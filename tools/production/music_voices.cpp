@@ -89,7 +89,7 @@ void Lead(Buses* b, size_t at, int frames, int note, float velocity, LeadVoice v
             case LeadVoice::kSquare: {
                 if (i % 16 == 0) left.Set(1800.0f + 2600.0f * e, 0.45f);
                 const float w = 0.32f + 0.14f * width.Sine(0.9f);
-                left.Step(o[0].Pulse(f, w) * 0.65f + o[1].Pulse(f * 2.0f, 0.5f) * 0.2f * octaveMix);
+                left.Step(o[0].Pulse(f, w) * 0.8f + o[1].Pulse(f * 2.0f, 0.5f) * 0.25f * octaveMix);
                 v = left.low * level;
                 b->lead.Add(k, v, pan);
                 break;
