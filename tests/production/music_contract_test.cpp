@@ -1,15 +1,18 @@
 // The built music, decoded by the music library, against its contract: it
-// never clips, it is silent over the timeline's last 1.9 s, the finale is
-// louder and brighter than the main part, and the last chord strikes on bar
-// 84.
+// never clips, it is silent from bar 87 on (the timeline's last 1.92 s), the
+// finale is louder and brighter than the main part, and the last chord
+// strikes on bar 84. The WAV it is encoded from ends with the timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/audiodec/audiodec_library.h"
 #include "tools/production/music_analysis.h"
 #include "tools/production/music_layout.h"
+#include "tools/wav/wav_file.h"
 
 namespace {
 
@@ -54,10 +57,23 @@ TEST(MusicContract, CoversTheTimelineAndNeverClips) {
 TEST(MusicContract, SilentOverTheTimelinesLastSecondsAndAfter) {
     const StereoSignal& s = Decoded();
     ASSERT_GE(s.Frames(), kLength);
-    const size_t from = kLength - static_cast<size_t>(1.9 * kRate);
-    EXPECT_LT(PeakDbfs(s, from, s.Frames()), -60.0);
+    // From bar 87 on: the timeline's last 1.92 s and the decoder's padding.
+    EXPECT_LT(PeakDbfs(s, BarStart(87), s.Frames()), -60.0);
     // Still sounding a few seconds before: the chord rings out.
     EXPECT_GT(PeakDbfs(s, BarStart(85), BarStart(86)), -40.0);
+}
+
+// The synthesised WAV holds exactly the timeline, its end already silent.
+TEST(MusicContract, WavSpansTheTimeline) {
+    WavSound wav;
+    ASSERT_TRUE(ReadWavFile(MUSIC_WAV, &wav));
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, kRate);
+    EXPECT_EQ(wav.Frames(), kLength);
+    int16_t loudest = 0;
+    for (size_t i = (BarStart(87) - kCodecDelay) * 2; i < wav.samples.size(); ++i)
+        loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(wav.samples[i])));
+    EXPECT_LT(loudest, 33);  // -60 dBFS
 }
 
 TEST(MusicContract, FinaleLouderAndBrighterThanTheMainPart) {
