@@ -7,8 +7,10 @@
 // rate of 0.125 units a millisecond. The sections (music_layout.h):
 //   intro 0-7       pads open up, a soft arpeggio; hats at the end
 //   build 8-15      kick and pulsing bass, claps from bar 12, a riser into 16
-//   main 16-31      the theme (A minor: Am F C G), saw lead, rolling octave bass
-//   greetings 32-47 D minor (Bb C Am Dm), a syncopated acid bass, a square lead, bells
+//   main 16-31      the theme (A minor: Am F C G), saw lead, rolling octave bass;
+//                   the second time a third below it too, the bass off the beat
+//   greetings 32-47 D minor (Bb C Am Dm), a syncopated acid bass, a square lead,
+//                   bells; the second time running bass and a third voice
 //   break 48-55     pads and lead echoes, no drums; a snare roll into 56
 //   finale 56-79    a tone up (B minor), a wide bright lead, harder drums,
 //                   rides and bells; the climax over 72-79 with the theme in
@@ -143,6 +145,30 @@ void PlayTune(Buses* b, const Note (&notes)[N], int firstBar, int transpose, flo
              velocity, voice, octaveMix);
 }
 
+// The note two steps of the A minor scale below `note` (a third under it);
+// a note outside the scale goes down a minor third.
+int ThirdBelow(int note) {
+    static const int kScale[7] = {0, 2, 3, 5, 7, 8, 10};
+    const int pc = ((note - 9) % 12 + 12) % 12;
+    for (int d = 0; d < 7; ++d)
+        if (kScale[d] == pc) {
+            const int down = (d + 5) % 7;  // two degrees down
+            int interval = kScale[d] - kScale[down];
+            if (interval <= 0) interval += 12;
+            return note - interval;
+        }
+    return note - 3;
+}
+
+// The tune a third below, for a second voice.
+template <size_t N>
+void PlayHarmony(Buses* b, const Note (&notes)[N], int firstBar, int transpose, float velocity,
+                 LeadVoice voice) {
+    for (const Note& m : notes)
+        Lead(b, At(firstBar + m.bar, m.step), m.length * kStep - kStep / 4,
+             ThirdBelow(m.note) + transpose, velocity, voice, 0.0f);
+}
+
 // ---- The score, section by section ----
 
 class Score {
@@ -177,9 +203,11 @@ public:
         }
         PlayTune(b_, kThemeA, 16, 0, 0.8f, LeadVoice::kSaw, 0.0f);
         PlayTune(b_, kThemeA2, 24, 0, 0.85f, LeadVoice::kSaw, 0.7f);
+        PlayHarmony(b_, kThemeA2, 24, 0, 0.5f, LeadVoice::kSaw);
         // The greetings' tune sits a fifth lower than it is written.
         PlayTune(b_, kAnswerB, 32, kGreetingsKey - 12, 0.8f, LeadVoice::kSquare, 0.3f);
         PlayTune(b_, kAnswerB, 40, kGreetingsKey - 12, 0.85f, LeadVoice::kSquare, 1.0f);
+        PlayHarmony(b_, kAnswerB, 40, kGreetingsKey - 12, 0.5f, LeadVoice::kSquare);
         PlayTune(b_, kBreakTune, 48, -12, 0.75f, LeadVoice::kSaw, 0.0f);
         PlayTune(b_, kThemeA, 56, kFinaleKey, 0.8f, LeadVoice::kSuper, 0.6f);
         PlayTune(b_, kAnswerB, 64, kFinaleKey, 0.8f, LeadVoice::kSuper, 0.8f);
