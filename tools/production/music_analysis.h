@@ -13,8 +13,8 @@
 // taken less the even share (1/12, 1/16), so that the cosine sees which pitch
 // classes and steps stand out rather than that all are positive. Each block is
 // scaled to unit length and the three are joined, so each counts a third. Two
-// bars' similarity is the cosine of their features; a bar with a similarity
-// above 0.98 to any other bar has a near-copy.
+// bars' similarity is the cosine of their features (0 with a silent bar); a
+// bar with a similarity above 0.98 to any other bar has a near-copy.
 #pragma once
 
 #include <cstddef>
