@@ -717,6 +717,12 @@ bool WriteBmp(const std::string& path, const Picture& p) {
     return std::fclose(f) == 0;
 }
 
+// A stand-in for sprites textured by the effect's input: such a sprite is
+// drawn only when it names a picture, and the picture itself is never shown.
+Picture PaintInputStandIn() {
+    return Picture(4, 3);
+}
+
 std::vector<PictureJob> ProductionPictures() {
     return {
         {"panorama.bmp", PaintDuskSky},
@@ -745,6 +751,7 @@ std::vector<PictureJob> ProductionPictures() {
         {"diagonal.bmp", PaintDiagonal},
         {"radial.bmp", PaintRadial},
         {"lantern_glow.bmp", PaintLanternGlow},
+        {"input.bmp", PaintInputStandIn},
 
         {"vignette.bmp", PaintVignette},
         {"stone.bmp", PaintStone},
