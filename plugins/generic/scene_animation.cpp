@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "float_math.h"
+
 namespace scene {
 namespace {
 
@@ -60,9 +62,10 @@ void Slerp(const float* q1, const float* q2, float s, float* out) {
         return;
     }
     c = std::max(c, -1.0f);
-    const float theta = std::acos(c);
-    const float sinTheta = std::sin(theta);
-    const float wa = std::sin((1 - s) * theta) / sinTheta, wb = std::sin(s * theta) / sinTheta;
+    const float theta = scene_math::Acos(c);
+    const float sinTheta = scene_math::Sin(theta);
+    const float wa = scene_math::Sin((1 - s) * theta) / sinTheta,
+                wb = scene_math::Sin(s * theta) / sinTheta;
     for (int i = 0; i < 4; ++i) out[i] = wa * q1[i] + wb * q2[i];
 }
 

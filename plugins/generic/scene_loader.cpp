@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "float_math.h"
+
 namespace scene {
 namespace {
 
@@ -484,8 +486,9 @@ void ComputeRotations(Track& track) {
     float q[4] = {1, 0, 0, 0};
     for (Key& key : track.keys) {
         const float half = key.value[0] / 2;
-        const float s = std::sin(half);
-        const float r[4] = {std::cos(half), s * key.value[1], s * key.value[2], s * key.value[3]};
+        const float s = scene_math::Sin(half);
+        const float r[4] = {scene_math::Cos(half), s * key.value[1], s * key.value[2],
+                            s * key.value[3]};
         const float w = q[0] * r[0] - q[1] * r[1] - q[2] * r[2] - q[3] * r[3];
         const float x = q[0] * r[1] + q[1] * r[0] + q[2] * r[3] - q[3] * r[2];
         const float y = q[0] * r[2] - q[1] * r[3] + q[2] * r[0] + q[3] * r[1];

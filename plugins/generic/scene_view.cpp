@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "float_math.h"
+
 namespace scene {
 namespace {
 
@@ -68,7 +70,7 @@ View MakeView(const Camera& cam, int width, int height) {
     float degrees = std::fmod(360.0f - cam.roll, 360.0f);
     if (degrees != degrees) degrees = 0;
     const float theta = degrees * kPi / 180.0f;
-    const float ct = std::cos(theta), st = std::sin(theta);
+    const float ct = scene_math::Cos(theta), st = scene_math::Sin(theta);
     const float r[3][3] = {{ct, 0, -st}, {0, 1, 0}, {st, 0, ct}};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -81,8 +83,8 @@ View MakeView(const Camera& cam, int width, int height) {
     if (fov > 179.0f) fov = 179.0f;
     view.halfW = static_cast<float>(width) / 2;
     view.halfH = static_cast<float>(height) / 2;
-    view.focal = view.halfW / std::tan(fov * kPi / 360.0f);
-    const float t = std::tan(fov / 2 * kPi / 180.0f);
+    view.focal = view.halfW / scene_math::Tan(fov * kPi / 360.0f);
+    const float t = scene_math::Tan(fov / 2 * kPi / 180.0f);
     const float ratio = static_cast<float>(height) / static_cast<float>(width);
     view.planes[0] = {{0, -1, 0}, -1.0f};
     view.planes[1] = {{1, -t, 0}, 0.001f};

@@ -72,10 +72,14 @@ class WebPlayerTest(unittest.TestCase):
         # (WebAssembly SIMD) and compared with the native program's.
         self.open()
         self.assertEqual(self.browser.evaluate("candlewheel.module._cw_kernel_level()"), 1)
-        for name in ("Scrolling Picture", "Ramp Wipe", "3ds Player", "Slidewipe", "Dots",
-                     "Outline", "Blur 2x2", "Sprites"):
+        cases = [(name, self.production.middle_of(name)) for name in (
+            "Scrolling Picture", "Ramp Wipe", "3ds Player", "Slidewipe", "Dots", "Outline",
+            "Blur 2x2", "Sprites")]
+        # Every 3D shot: a last bit of a float function moves a pixel.
+        scenes = [(f + l) // 2 for n, f, l in self.production.effects if n == "3ds Player"]
+        cases += [("3ds Player %d" % (i + 1), p) for i, p in enumerate(scenes) if i > 0]
+        for name, position in cases:
             with self.subTest(effect=name):
-                position = self.production.middle_of(name)
                 ms = self.production.ms_for(position)
                 self.open("?at=%d" % ms)
                 self.assertEqual(self.browser.wait_for("document.title"), "frame %d" % ms)
