@@ -7,6 +7,7 @@
 #include "platform/surface/dc.h"
 #include "plugins/common/handle_table.h"
 #include "plugins/common/plugin_frame.h"
+#include "sprite_path.h"
 #include "sprites_settings.h"
 
 const PluginDescription kPluginDescription = {
@@ -26,9 +27,6 @@ DEFINE_PLUGIN_ICON(0xC06030);
 
 namespace {
 
-// Output coordinates are kept well inside 64-bit 16.16 arithmetic.
-constexpr float kMaxCoordinate = 1 << 30;
-
 // A crossing of an edge with a row: x, u, v in 16.16 fixed point.
 struct EdgeEntry {
     int64_t x, u, v;
@@ -38,51 +36,6 @@ struct EdgeEntry {
 struct Point {
     int64_t x, y, u, v;
 };
-
-// Stage point to output pixel, truncating toward zero.
-int64_t ToOutput(float stage, float origin, float scale) {
-    const float v = (stage - origin) * scale;
-    if (std::isnan(v)) return 0;
-    return static_cast<int64_t>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
-}
-
-// The four stage corners of sprite i at time t (percent of the length).
-void StageCorners(const SpritesSettings* s, int i, float t, float sx[4], float sy[4]) {
-    const int n = std::clamp(s->keyCount[i], 0, kSpriteKeyCount);
-    const SpriteKey* keys = s->keys[i];
-    if (n == 0) {
-        const float left = 480 / 2 - 480 / 8, right = 480 / 2 + 480 / 8;
-        const float top = 360 / 2 - 360 / 8, bottom = 360 / 2 + 360 / 8;
-        const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
-        std::copy(xs, xs + 4, sx);
-        std::copy(ys, ys + 4, sy);
-        return;
-    }
-    auto use = [&](const SpriteKey& k) {
-        for (int c = 0; c < 4; ++c) {
-            sx[c] = k.x[c];
-            sy[c] = k.y[c];
-        }
-    };
-    for (int k = 0; k < n; ++k) {
-        if (keys[k].time == t) return use(keys[k]);
-    }
-    const SpriteKey* prev = nullptr;
-    for (int k = 0; k < n; ++k) {
-        if (keys[k].time < t) prev = &keys[k];
-    }
-    if (!prev) return use(keys[0]);
-    const SpriteKey* next = nullptr;
-    for (int k = 0; k < n && !next; ++k) {
-        if (keys[k].time > t) next = &keys[k];
-    }
-    if (!next) return use(keys[n - 1]);
-    const float f = (t - prev->time) / static_cast<float>(next->time - prev->time);
-    for (int c = 0; c < 4; ++c) {
-        sx[c] = prev->x[c] + f * static_cast<float>(next->x[c] - prev->x[c]);
-        sy[c] = prev->y[c] + f * static_cast<float>(next->y[c] - prev->y[c]);
-    }
-}
 
 class Rasterizer {
 public:
@@ -220,12 +173,13 @@ int32_t Render(PluginSettings* settings, const RenderParams& params) {
         const uint32_t* texture = s->useInput[i] ? input : picture;
         if (!texture) continue;
         float sx[4], sy[4];
-        StageCorners(s, i, t, sx, sy);
+        sprite_path::StageCorners(*s, i, t, sx, sy);
         const int64_t u[4] = {0, width - 1, width - 1, 0};
         const int64_t v[4] = {0, 0, height - 1, height - 1};
         Point corner[4];
         for (int c = 0; c < 4; ++c)
-            corner[c] = {ToOutput(sx[c], 160, xs), ToOutput(sy[c], 120, ys), u[c], v[c]};
+            corner[c] = {sprite_path::ToOutput(sx[c], 160, xs),
+                         sprite_path::ToOutput(sy[c], 120, ys), u[c], v[c]};
         rasterizer.Quad(corner, texture, s->transparent[i]);
     }
     return 1;

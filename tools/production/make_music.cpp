@@ -35,10 +35,6 @@ namespace {
 using namespace music;
 using synth::Stereo;
 
-constexpr float Seconds(size_t frames) {
-    return static_cast<float>(frames) / kRate;
-}
-
 size_t At(int bar, int step) {
     return BarStart(bar) + static_cast<size_t>(step) * kStep;
 }

@@ -16,14 +16,6 @@ namespace {
 
 const synth::Pan kCentre(0.0f);
 
-float Seconds(int frames) {
-    return static_cast<float>(frames) / kRate;
-}
-
-int Frames(float seconds) {
-    return static_cast<int>(seconds * kRate);
-}
-
 }  // namespace
 
 void Kick(Stereo* bus, size_t at, float velocity, float drive) {

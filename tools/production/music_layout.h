@@ -9,6 +9,14 @@
 namespace music {
 
 constexpr int kRate = 44100;
+
+// Sample frames as seconds, and seconds as whole frames.
+constexpr float Seconds(double frames) {
+    return static_cast<float>(frames) / kRate;
+}
+constexpr int Frames(float seconds) {
+    return static_cast<int>(seconds * kRate);
+}
 constexpr int kBeat = 21168;  // 125 beats a minute: 480 ms
 constexpr int kStep = kBeat / 4;
 constexpr int kBar = 4 * kBeat;

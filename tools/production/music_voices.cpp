@@ -17,10 +17,6 @@ namespace {
 
 const synth::Pan kCentre(0.0f);
 
-float Seconds(int frames) {
-    return static_cast<float>(frames) / kRate;
-}
-
 }  // namespace
 
 void Bass(Stereo* bus, size_t at, int frames, int note, float velocity, float brightness) {
